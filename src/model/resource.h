@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+enum class ResourceKind { file, link };
+
+// One item of a Space: a file or folder path, or a web or mail link.
+struct Resource {
+    QUuid id = QUuid::createUuid();
+    ResourceKind kind = ResourceKind::file;
+    QString name;
+    // A file's absolute path (no scheme, no trailing "/"), or a link's absolute URL text.
+    QString value;
+    // In the Space because the file carries the Space's tag (or Stowly put it there).
+    bool fromFinderTag = false;
+
+    bool operator==(const Resource &) const = default;
+
+    bool isFile() const { return kind == ResourceKind::file; }
+    bool isLink() const { return kind == ResourceKind::link; }
+
+    // Typed text, paths and URLs become resources here and only here.
+    static std::optional<QUrl> parseLink(const QString &text);
+    static Resource from(const QUrl &url);
+    static std::optional<Resource> from(const QString &text);
+    static QString displayName(const QUrl &url);
+
+    // The line under the name: host and path for a link; "Not found", "Folder" or
+    // "EXT · size" for a file. Touches the file system.
+    QString detail() const;
+    // True for a file resource when something exists at its path.
+    bool fileExists() const;
+    // The URL a file or link stands for: a file URL for a file, the parsed link otherwise
+    // (an invalid URL when a link's value does not parse).
+    QUrl url() const;
+};

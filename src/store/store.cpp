@@ -1,0 +1,263 @@
+#include "store/store.h"
+
+#include "model/snapshotcodec.h"
+#include "platform/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSaveDelayMs = 300;
+constexpr int kToastMs = 1800;
+
+// One "Default" Space: what a first launch, or a file that cannot be read, starts from.
+const Space &seedSpace()
+{
+    static const Space seed = [] {
+        Space s;
+        s.name = QStringLiteral("Default");
+        s.finderTag = s.name;
+        s.color = SpaceColor::blue;
+        s.appearanceOpacity = 0.55;
+        return s;
+    }();
+    return seed;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Makes a completed rename in `folder` survive a crash.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+Store::Store(Prefs *prefs, DesktopServices *desktop, QString filePath, QObject *parent)
+    : QObject(parent), m_prefs(prefs), m_desktop(desktop),
+      m_filePath(filePath.isEmpty() ? defaultFilePath() : std::move(filePath))
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] { saveNow(); });
+
+    m_toastTimer.setSingleShot(true);
+    m_toastTimer.setInterval(kToastMs);
+    connect(&m_toastTimer, &QTimer::timeout, this, [this] { setToast(QString()); });
+
+    load();
+}
+
+Store::~Store() = default;
+
+QString Store::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Stowly/stowly.json");
+}
+
+void Store::load()
+{
+    m_spaces = {seedSpace()};
+    m_activeIndex = 0;
+
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_unreadableFileOnDisk = true;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_unreadableFileOnDisk = true;
+        return;
+    }
+    const std::optional<Snapshot> snapshot = SnapshotCodec::decode(bytes);
+    if (!snapshot) {
+        m_unreadableFileOnDisk = true;
+        return;
+    }
+    if (snapshot->spaces.isEmpty())
+        return;
+    m_spaces = snapshot->spaces;
+    const qint64 last = m_spaces.size() - 1;
+    m_activeIndex = static_cast<int>(std::clamp<qint64>(snapshot->activeIndex, 0, last));
+}
+
+std::optional<int> Store::index(const QUuid &spaceId) const
+{
+    for (int i = 0; i < m_spaces.size(); ++i) {
+        if (m_spaces[i].id == spaceId)
+            return i;
+    }
+    return std::nullopt;
+}
+
+bool Store::setAsideUnreadableFile()
+{
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = m_filePath + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_filePath + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+
+    if (::rename(QFile::encodeName(m_filePath).constData(),
+                 QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            // Gone meanwhile: nothing left to protect.
+            m_unreadableFileOnDisk = false;
+            return true;
+        }
+        Log::write(QStringLiteral("Stowly: failed to save — could not set aside the unreadable ") +
+                   m_filePath + QStringLiteral(": ") + systemError(error));
+        return false;
+    }
+    m_unreadableFileOnDisk = false;
+    Log::write(QStringLiteral("Stowly: the spaces file could not be read; it was kept as ") +
+               target);
+    return true;
+}
+
+bool Store::saveNow()
+{
+    m_saveTimer.stop();
+
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    std::error_code ec;
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+    if (ec) {
+        Log::write(QStringLiteral("Stowly: failed to save — ") + folder + QStringLiteral(": ") +
+                   QString::fromStdString(ec.message()));
+        return false;
+    }
+
+    if (m_unreadableFileOnDisk && !setAsideUnreadableFile())
+        return false;
+
+    const QByteArray bytes = SnapshotCodec::encode(Snapshot{m_spaces, m_activeIndex});
+
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Log::write(QStringLiteral("Stowly: failed to save — ") + file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        Log::write(QStringLiteral("Stowly: failed to save — ") + reason);
+        return false;
+    }
+    if (::fsync(file.handle()) != 0) {
+        const int error = errno;
+        file.cancelWriting();
+        Log::write(QStringLiteral("Stowly: failed to save — ") + systemError(error));
+        return false;
+    }
+    if (!file.commit()) {
+        Log::write(QStringLiteral("Stowly: failed to save — ") + file.errorString());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+void Store::scheduleSave()
+{
+    m_saveTimer.start();
+}
+
+// --- observed fields ------------------------------------------------------------------------
+
+void Store::setSpaces(QList<Space> spaces)
+{
+    if (spaces == m_spaces)
+        return;
+    m_spaces = std::move(spaces);
+    Q_EMIT spacesChanged();
+}
+
+void Store::setActiveIndex(int index)
+{
+    if (index == m_activeIndex)
+        return;
+    m_activeIndex = index;
+    Q_EMIT activeIndexChanged();
+}
+
+#define STOWLY_SETTER(Type, name, member, signal)                                                  \
+    void Store::name(Type value)                                                                   \
+    {                                                                                              \
+        if (member == value)                                                                       \
+            return;                                                                                \
+        member = value;                                                                            \
+        Q_EMIT signal();                                                                           \
+    }
+
+STOWLY_SETTER(const QString &, setQuery, m_query, queryChanged)
+STOWLY_SETTER(bool, setIsSearchOpen, m_isSearchOpen, isSearchOpenChanged)
+STOWLY_SETTER(int, setSelectedResult, m_selectedResult, selectedResultChanged)
+STOWLY_SETTER(bool, setSearchFocused, m_searchFocused, searchFocusedChanged)
+STOWLY_SETTER(int, setFocusRequest, m_focusRequest, focusRequestChanged)
+STOWLY_SETTER(bool, setShowSelector, m_showSelector, showSelectorChanged)
+STOWLY_SETTER(bool, setIsAddingResource, m_isAddingResource, isAddingResourceChanged)
+STOWLY_SETTER(const QUuid &, setEditingResourceID, m_editingResourceID, editingResourceIDChanged)
+STOWLY_SETTER(const QUuid &, setCopiedID, m_copiedID, copiedIDChanged)
+STOWLY_SETTER(const QUuid &, setFlashID, m_flashID, flashIDChanged)
+STOWLY_SETTER(bool, setIsDropTargeted, m_isDropTargeted, isDropTargetedChanged)
+STOWLY_SETTER(double, setRawDrag, m_rawDrag, rawDragChanged)
+
+#undef STOWLY_SETTER
+
+void Store::setToast(const QString &toast)
+{
+    // A null string is "no toast"; an empty message is still a message.
+    if (toast.isNull() == m_toast.isNull() && toast == m_toast)
+        return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}
+
+void Store::setRequestChooseFiles(std::function<void()> request)
+{
+    m_requestChooseFiles = std::move(request);
+}
+
+void Store::setRequestClosePanel(std::function<void()> request)
+{
+    m_requestClosePanel = std::move(request);
+}
+
+void Store::requestChooseFiles() const
+{
+    if (m_requestChooseFiles)
+        m_requestChooseFiles();
+}
+
+void Store::requestClosePanel() const
+{
+    if (m_requestClosePanel)
+        m_requestClosePanel();
+}

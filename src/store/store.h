@@ -1,0 +1,170 @@
+#pragma once
+
+#include "model/space.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class DesktopServices;
+class Prefs;
+class QMimeData;
+
+// The one object that holds the application's state: the Spaces with the Space on show, and
+// the transient interface state the panel's views and keyboard handling share. Every setter
+// notifies only on a real change.
+class Store : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int activeIndex READ activeIndex NOTIFY activeIndexChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(bool isSearchOpen READ isSearchOpen WRITE setIsSearchOpen NOTIFY isSearchOpenChanged)
+    Q_PROPERTY(
+        int selectedResult READ selectedResult WRITE setSelectedResult NOTIFY selectedResultChanged)
+    Q_PROPERTY(
+        bool searchFocused READ searchFocused WRITE setSearchFocused NOTIFY searchFocusedChanged)
+    Q_PROPERTY(int focusRequest READ focusRequest WRITE setFocusRequest NOTIFY focusRequestChanged)
+    Q_PROPERTY(bool showSelector READ showSelector WRITE setShowSelector NOTIFY showSelectorChanged)
+    Q_PROPERTY(bool isAddingResource READ isAddingResource WRITE setIsAddingResource NOTIFY
+                   isAddingResourceChanged)
+    Q_PROPERTY(QUuid editingResourceID READ editingResourceID WRITE setEditingResourceID NOTIFY
+                   editingResourceIDChanged)
+    Q_PROPERTY(QUuid copiedID READ copiedID NOTIFY copiedIDChanged)
+    Q_PROPERTY(QUuid flashID READ flashID NOTIFY flashIDChanged)
+    Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
+    Q_PROPERTY(bool isDropTargeted READ isDropTargeted WRITE setIsDropTargeted NOTIFY
+                   isDropTargetedChanged)
+    Q_PROPERTY(double rawDrag READ rawDrag NOTIFY rawDragChanged)
+
+public:
+    // Loads the spaces file at `filePath` (the XDG default when empty). `desktop` may be null:
+    // clipboard, open and reveal then do nothing.
+    explicit Store(Prefs *prefs, DesktopServices *desktop = nullptr, QString filePath = {},
+                   QObject *parent = nullptr);
+    ~Store() override;
+
+    // $XDG_DATA_HOME/Stowly/stowly.json
+    static QString defaultFilePath();
+
+    // --- state -------------------------------------------------------------------------------
+    const QList<Space> &spaces() const { return m_spaces; }
+    int activeIndex() const { return m_activeIndex; }
+    const Space &activeSpace() const { return m_spaces.at(m_activeIndex); }
+    // Position of the Space with this id, or none.
+    std::optional<int> index(const QUuid &spaceId) const;
+
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    bool isSearchOpen() const { return m_isSearchOpen; }
+    void setIsSearchOpen(bool open);
+    int selectedResult() const { return m_selectedResult; }
+    void setSelectedResult(int index);
+    bool searchFocused() const { return m_searchFocused; }
+    void setSearchFocused(bool focused);
+    int focusRequest() const { return m_focusRequest; }
+    void setFocusRequest(int request);
+    bool showSelector() const { return m_showSelector; }
+    void setShowSelector(bool show);
+    bool isAddingResource() const { return m_isAddingResource; }
+    void setIsAddingResource(bool adding);
+    // A null id means none.
+    QUuid editingResourceID() const { return m_editingResourceID; }
+    void setEditingResourceID(const QUuid &id);
+    QUuid copiedID() const { return m_copiedID; }
+    QUuid flashID() const { return m_flashID; }
+    // A null string means no toast.
+    QString toast() const { return m_toast; }
+    bool isDropTargeted() const { return m_isDropTargeted; }
+    void setIsDropTargeted(bool targeted);
+    double rawDrag() const { return m_rawDrag; }
+    double lastDragDelta() const { return m_lastDragDelta; }
+
+    Prefs *prefs() const { return m_prefs; }
+    QString filePath() const { return m_filePath; }
+
+    // The panel controller installs these; they do nothing until then.
+    void setRequestChooseFiles(std::function<void()> request);
+    void setRequestClosePanel(std::function<void()> request);
+    void requestChooseFiles() const;
+    void requestClosePanel() const;
+
+    // --- persistence -------------------------------------------------------------------------
+    // Writes the spaces file at once; a failure is logged and the state kept. Returns success.
+    bool saveNow();
+    // Saves 0.3 s after the last of a burst of calls.
+    void scheduleSave();
+    bool isSavePending() const { return m_saveTimer.isActive(); }
+
+Q_SIGNALS:
+    // Any change to the list of Spaces or to the records in it.
+    void spacesChanged();
+    void activeIndexChanged();
+    void queryChanged();
+    void isSearchOpenChanged();
+    void selectedResultChanged();
+    void searchFocusedChanged();
+    void focusRequestChanged();
+    void showSelectorChanged();
+    void isAddingResourceChanged();
+    void editingResourceIDChanged();
+    void copiedIDChanged();
+    void flashIDChanged();
+    void toastChanged();
+    void isDropTargetedChanged();
+    void rawDragChanged();
+
+    // --- operations ----------------------------------------------------------------------------
+    // Resources: storeresources.cpp; Spaces: storespaces.cpp; search and keyboard:
+    // storesearch.cpp; swipe paging: storeswipe.cpp; file tags: storetags.cpp.
+
+private:
+    // For the operations: replace the Spaces (notifies when different) and the index.
+    void setSpaces(QList<Space> spaces);
+    void setActiveIndex(int index);
+    void setCopiedID(const QUuid &id);
+    void setFlashID(const QUuid &id);
+    void setToast(const QString &toast);
+    void setRawDrag(double drag);
+    void setLastDragDelta(double delta) { m_lastDragDelta = delta; }
+
+    DesktopServices *desktop() const { return m_desktop; }
+
+    void load();
+    bool setAsideUnreadableFile();
+
+    Prefs *m_prefs;
+    DesktopServices *m_desktop;
+    QString m_filePath;
+
+    QList<Space> m_spaces;
+    int m_activeIndex = 0;
+    QString m_query;
+    bool m_isSearchOpen = false;
+    int m_selectedResult = 0;
+    bool m_searchFocused = false;
+    int m_focusRequest = 0;
+    bool m_showSelector = false;
+    bool m_isAddingResource = false;
+    QUuid m_editingResourceID;
+    QUuid m_copiedID;
+    QUuid m_flashID;
+    QString m_toast;
+    bool m_isDropTargeted = false;
+    double m_rawDrag = 0;
+    double m_lastDragDelta = 0;
+
+    std::function<void()> m_requestChooseFiles;
+    std::function<void()> m_requestClosePanel;
+
+    QTimer m_saveTimer;
+    QTimer m_toastTimer;
+    // The file on disk existed but could not be read or decoded: it is moved aside before the
+    // first save would replace it.
+    bool m_unreadableFileOnDisk = false;
+};
