@@ -120,8 +120,49 @@ Q_SIGNALS:
     void rawDragChanged();
 
     // --- operations ----------------------------------------------------------------------------
-    // Resources: storeresources.cpp; Spaces: storespaces.cpp; search and keyboard:
-    // storesearch.cpp; swipe paging: storeswipe.cpp; file tags: storetags.cpp.
+    // They take identifiers, not positions, and silently ignore ids, indices or names that match
+    // nothing.
+
+    // Resources (storeresources.cpp). `spaceId` null means the Space on show.
+    void add(const QList<Resource> &resources, const QUuid &spaceId = QUuid());
+    bool addFromText(const QString &text);
+    // Reads text/uri-list, Firefox's text/x-moz-url and plain text, in drop order.
+    void handleDrop(const QMimeData *data);
+    void update(const Resource &resource);
+    void remove(const Resource &resource);
+    void move(const Resource &resource, const QUuid &toSpace);
+    void copy(const Resource &resource);
+    void open(const Resource &resource);
+    void revealInFinder(const Resource &resource);
+    void showToast(const QString &message);
+
+    // Spaces (storespaces.cpp).
+    void switchTo(int index);
+    void addSpace(const QString &name);
+    void renameSpace(const QUuid &spaceId, const QString &name);
+    void setColor(SpaceColor color, const QUuid &spaceId);
+    void setColorIntensity(double intensity, const QUuid &spaceId);
+    void deleteSpace(const QUuid &spaceId);
+    void moveSpace(const QList<int> &offsets, int destination);
+
+    // Search and keyboard actions (storesearch.cpp).
+    bool isSearching() const;
+    QList<Resource> results() const;
+    void moveSelection(int step);
+    void submitSearch();
+    void copySelected();
+    void revealSelected();
+    // Closes the innermost open layer; false when nothing was open.
+    bool handleEscape();
+    void prepareForShow();
+
+    // Swipe paging (storeswipe.cpp).
+    void dragBy(double delta, double width);
+    double dragOffset() const;
+    void endDrag(double width);
+
+    // File tags (storetags.cpp). Keys are lower-cased tag names; values absolute paths.
+    void syncFinderTaggedFiles(const QHash<QString, QSet<QString>> &taggedFiles);
 
 private:
     // For the operations: replace the Spaces (notifies when different) and the index.
@@ -137,6 +178,10 @@ private:
 
     void load();
     bool setAsideUnreadableFile();
+    void flash(const QUuid &resourceId);
+    SpaceColor nextColor() const;
+    void assignInitialColorsIfNeeded();
+    void linkExistingFilesToFinderTags();
 
     Prefs *m_prefs;
     DesktopServices *m_desktop;

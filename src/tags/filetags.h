@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A file's tags: the comma-separated list in the extended attribute `user.xdg.tags` that the
+// Linux file managers share. Symbolic links are followed. Names compare without regard to case.
+namespace FinderTags {
+
+// The file's tag names in stored order; empty when it has none or they cannot be read.
+QStringList names(const QString &path);
+
+// Appends `tag` unless the file already carries it in any case. On failure returns false and,
+// when `error` is given, sets it to the reason (the system's message).
+bool add(const QString &tag, const QString &path, QString *error = nullptr);
+
+// Takes every name equal to `tag` off the file; the attribute goes when no name is left.
+bool remove(const QString &tag, const QString &path, QString *error = nullptr);
+
+} // namespace FinderTags
