@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // A file's tags: the comma-separated list in the extended attribute `user.xdg.tags` that the
 // Linux file managers share. Symbolic links are followed. Names compare without regard to case.
 namespace FinderTags {
+
+// The extended attribute that holds the list.
+inline constexpr char attributeName[] = "user.xdg.tags";
 
 // The file's tag names in stored order; empty when it has none or they cannot be read.
 QStringList names(const QString &path);
@@ -16,5 +20,12 @@ bool add(const QString &tag, const QString &path, QString *error = nullptr);
 
 // Takes every name equal to `tag` off the file; the attribute goes when no name is left.
 bool remove(const QString &tag, const QString &path, QString *error = nullptr);
+
+// The names held in a raw attribute value: split on ",", white space around each name trimmed,
+// empty names dropped, order kept. Bytes that are not UTF-8 decode as U+FFFD.
+QStringList parse(const QByteArray &value);
+
+// The system's message for an errno value.
+QString systemMessage(int error);
 
 } // namespace FinderTags
