@@ -28,6 +28,10 @@ struct Resource {
     static Resource from(const QUrl &url);
     static std::optional<Resource> from(const QString &text);
     static QString displayName(const QUrl &url);
+    // The text kept as a link's value: parses again with QUrl::StrictMode, stays readable.
+    static QString absoluteText(const QUrl &url);
+    // "~" and "~/..." → the home folder, "~user/..." → that user's; anything else unchanged.
+    static QString expandTilde(const QString &path);
 
     // The line under the name: host and path for a link; "Not found", "Folder" or
     // "EXT · size" for a file. Touches the file system.

@@ -26,4 +26,31 @@ const QList<SpaceColor> &all();
 QString name(SpaceColor color);
 // The colour whose stored form is exactly `name`, or none.
 std::optional<SpaceColor> fromName(QStringView name);
+
+// The name shown to the user ("Graphite", "Blue", ...).
+QString displayName(SpaceColor color);
+
+// sRGB components 0 … 1, fully opaque. Kept free of QtGui so the core stays headless.
+struct Rgb {
+    double r = 0;
+    double g = 0;
+    double b = 0;
+
+    bool operator==(const Rgb &) const = default;
+};
+
+enum class Appearance { light, dark };
+
+// The one appearance test every adaptive colour uses.
+bool isDark(Appearance appearance);
+
+// The appearance of a window judged from its background colour: dark when the colour's
+// lightness is below one half; anything that cannot be judged counts as light.
+Appearance appearanceOf(const Rgb &windowBackground);
+
+// The panel is always drawn dark, whatever the desktop's colour scheme.
+inline constexpr Appearance panelAppearance = Appearance::dark;
+
+// Only graphite depends on the appearance; the other nine are fixed colours.
+Rgb rgb(SpaceColor color, Appearance appearance);
 } // namespace SpaceColors
