@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QUrl>
+
+class QQmlEngine;
+
+// The panel's QML module (Stowly.Panel) as the window that hosts it sees it.
+namespace PanelViews {
+// Makes the module importable by `engine` and installs the image providers its views use
+// ("fileicon", "favicon"). Call once per engine, before loading rootViewUrl().
+void prepareEngine(QQmlEngine &engine);
+// The root view; it takes the initial properties `store` (Store *) and `prefs` (Prefs *).
+QUrl rootViewUrl();
+} // namespace PanelViews

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "store/store.h"
+
+#include <QObject>
+#include <QtQml/qqml.h>
+
+// Makes the core's Store known to the panel's QML as a type, so views can declare
+// `required property Store store`. It is created in C++ only.
+struct StoreForeign {
+    Q_GADGET
+    QML_FOREIGN(Store)
+    QML_NAMED_ELEMENT(Store)
+    QML_UNCREATABLE("The Store is created by the application.")
+};

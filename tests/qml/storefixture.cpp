@@ -1,0 +1,57 @@
+#include "storefixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+StoreFixture::StoreFixture(QObject *parent) : QObject(parent) {}
+
+Store *StoreFixture::makeStore(const QJsonValue &spaces, int activeIndex)
+{
+    QJsonArray list;
+    for (const QJsonValue &value : spaces.toArray()) {
+        const QJsonObject in = value.toObject();
+        QJsonArray resources;
+        for (const QJsonValue &r : in.value(QStringLiteral("resources")).toArray()) {
+            const QJsonObject res = r.toObject();
+            resources.append(QJsonObject{
+                {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                {QStringLiteral("kind"),
+                 res.value(QStringLiteral("kind")).toString(QStringLiteral("file"))},
+                {QStringLiteral("name"), res.value(QStringLiteral("name"))},
+                {QStringLiteral("value"), res.value(QStringLiteral("value"))},
+                {QStringLiteral("fromFinderTag"),
+                 res.value(QStringLiteral("fromFinderTag")).toBool(false)},
+            });
+        }
+        const QString name = in.value(QStringLiteral("name")).toString();
+        list.append(QJsonObject{
+            {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("finderTag"), name},
+            {QStringLiteral("resources"), resources},
+            {QStringLiteral("todos"), QJsonArray()},
+            {QStringLiteral("note"), QString()},
+            {QStringLiteral("color"),
+             in.value(QStringLiteral("color")).toString(QStringLiteral("blue"))},
+            {QStringLiteral("appearanceOpacity"),
+             in.value(QStringLiteral("appearanceOpacity")).toDouble(0.55)},
+        });
+    }
+    const QString path = m_dir.filePath(QStringLiteral("spaces-%1.json").arg(++m_count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("spaces"), list},
+                                         {QStringLiteral("activeIndex"), activeIndex}})
+                   .toJson());
+    file.close();
+    return new Store(nullptr, nullptr, path, this);
+}
+
+QString StoreFixture::tempPath(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
