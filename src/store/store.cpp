@@ -66,6 +66,9 @@ Store::Store(Prefs *prefs, DesktopServices *desktop, QString filePath, QObject *
     connect(&m_toastTimer, &QTimer::timeout, this, [this] { setToast(QString()); });
 
     load();
+    assignInitialColorsIfNeeded();
+    linkExistingFilesToFinderTags();
+    watchAccentColor();
 }
 
 Store::~Store() = default;

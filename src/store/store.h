@@ -118,7 +118,24 @@ Q_SIGNALS:
     void toastChanged();
     void isDropTargetedChanged();
     void rawDragChanged();
+    // The colour of the Space on show changed (another Space shown, or its colour set).
+    void accentColorChanged();
 
+    // Finer-grained news for list models, each emitted after its change and before the
+    // spacesChanged() that closes the operation. Rows are positions in the Space at
+    // `spaceIndex`; several removed ranges are reported from the last to the first, so every
+    // range is valid in the order it arrives.
+    void resourcesInserted(int spaceIndex, int first, int last);
+    void resourcesRemoved(int spaceIndex, int first, int last);
+    void resourceChanged(int spaceIndex, int row);
+    void spaceInserted(int index);
+    void spaceRemoved(int index);
+    // The Space at `from` now sits at `to` (as QList::move).
+    void spaceMoved(int from, int to);
+    // A Space's own fields (name, tag, colour, intensity) changed.
+    void spaceChanged(int index);
+
+public:
     // --- operations ----------------------------------------------------------------------------
     // They take identifiers, not positions, and silently ignore ids, indices or names that match
     // nothing.
@@ -136,7 +153,9 @@ Q_SIGNALS:
     void revealInFinder(const Resource &resource);
     void showToast(const QString &message);
 
-    // Spaces (storespaces.cpp).
+    // Spaces (storespaces.cpp). The colour of the Space on show; the GUI side turns it into the
+    // accent tint.
+    SpaceColor accentColor() const;
     void switchTo(int index);
     void addSpace(const QString &name);
     void renameSpace(const QUuid &spaceId, const QString &name);
@@ -182,6 +201,14 @@ private:
     SpaceColor nextColor() const;
     void assignInitialColorsIfNeeded();
     void linkExistingFilesToFinderTags();
+    // The file whose tags mirror this resource's Space: a file resource's path. Links are never
+    // tagged, whatever their flag says.
+    static std::optional<QString> taggablePath(const Resource &resource);
+    // Emits accentColorChanged() whenever the colour of the Space on show changes.
+    void watchAccentColor();
+    // Removes the resources at `rows` (ascending) from the Space at `spaceIndex` and reports the
+    // removed ranges; no spacesChanged().
+    void removeRows(int spaceIndex, const QList<int> &rows);
 
     Prefs *m_prefs;
     DesktopServices *m_desktop;

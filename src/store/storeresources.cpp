@@ -1,0 +1,321 @@
+#include "store/desktopservices.h"
+#include "store/store.h"
+#include "tags/filetags.h"
+
+#include <QMimeData>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace {
+
+constexpr int kFlashMs = 900;
+constexpr int kCopiedMs = 1400;
+
+const QString kUriList = QStringLiteral("text/uri-list");
+const QString kMozUrl = QStringLiteral("text/x-moz-url");
+
+// text/uri-list: one URI a line, "#" lines are comments.
+QList<QUrl> urisFrom(const QByteArray &bytes)
+{
+    QList<QUrl> urls;
+    const QString text = QString::fromUtf8(bytes);
+    for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringView uri = line.trimmed();
+        if (uri.isEmpty() || uri.startsWith(u'#'))
+            continue;
+        // Some senders list bare paths.
+        const QUrl url =
+            uri.startsWith(u'/') ? QUrl::fromLocalFile(uri.toString()) : QUrl(uri.toString());
+        if (url.isValid() && !url.scheme().isEmpty())
+            urls.append(url);
+    }
+    return urls;
+}
+
+// Firefox's text/x-moz-url: UTF-16 lines, a URL and its title in turn.
+QList<QUrl> mozUrlsFrom(const QByteArray &bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
+        text = QStringDecoder(QStringDecoder::Utf16, QStringDecoder::Flag::Default).decode(bytes);
+    } else if (bytes.size() % 2 == 0 && bytes.contains('\0')) {
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
+    } else {
+        // Some senders put UTF-8 under this type.
+        text = QString::fromUtf8(bytes);
+    }
+    text.remove(QChar(u'\0'));
+    const QStringList lines = text.split(u'\n');
+    QList<QUrl> urls;
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const QUrl url(line);
+        if (url.isValid() && !url.scheme().isEmpty())
+            urls.append(url);
+    }
+    return urls;
+}
+
+// Plain text: each line that reads as a link.
+QList<QUrl> linksFrom(const QString &text)
+{
+    QList<QUrl> urls;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        if (const std::optional<QUrl> url = Resource::parseLink(line))
+            urls.append(*url);
+    }
+    return urls;
+}
+
+} // namespace
+
+std::optional<QString> Store::taggablePath(const Resource &resource)
+{
+    if (!resource.isFile() || resource.value.isEmpty())
+        return std::nullopt;
+    return resource.value;
+}
+
+void Store::removeRows(int spaceIndex, const QList<int> &rows)
+{
+    QList<Resource> &resources = m_spaces[spaceIndex].resources;
+    // From the last contiguous range to the first, so every reported range stays valid.
+    qsizetype k = rows.size();
+    while (k > 0) {
+        const int last = rows[k - 1];
+        int first = last;
+        --k;
+        while (k > 0 && rows[k - 1] == first - 1) {
+            first = rows[k - 1];
+            --k;
+        }
+        resources.remove(first, last - first + 1);
+        Q_EMIT resourcesRemoved(spaceIndex, first, last);
+    }
+}
+
+void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
+{
+    if (resources.isEmpty())
+        return;
+    const int target = spaceId.isNull() ? m_activeIndex : index(spaceId).value_or(m_activeIndex);
+    const QString tag = m_spaces[target].finderTag;
+
+    QList<Resource> list = resources;
+    for (Resource &resource : list) {
+        if (!resource.isFile())
+            continue;
+        if (FinderTags::add(tag, resource.value))
+            resource.fromFinderTag = true;
+        else
+            showToast(QStringLiteral("Could not tag ") + tag);
+    }
+
+    QSet<QString> existing;
+    for (const Resource &resource : std::as_const(m_spaces[target].resources))
+        existing.insert(resource.value);
+    QList<Resource> fresh;
+    for (const Resource &resource : std::as_const(list)) {
+        if (!existing.contains(resource.value))
+            fresh.append(resource);
+    }
+    if (fresh.isEmpty()) {
+        showToast(QStringLiteral("Already in ") + m_spaces[target].name);
+        return;
+    }
+
+    QList<Resource> &into = m_spaces[target].resources;
+    const int first = static_cast<int>(into.size());
+    into.append(fresh);
+    Q_EMIT resourcesInserted(target, first, static_cast<int>(into.size()) - 1);
+    Q_EMIT spacesChanged();
+
+    flash(fresh.last().id);
+    showToast(fresh.size() == 1 ? fresh.first().name + QStringLiteral(" added")
+                                : QString::number(fresh.size()) + QStringLiteral(" items added"));
+    scheduleSave();
+}
+
+bool Store::addFromText(const QString &text)
+{
+    const std::optional<Resource> resource = Resource::from(text);
+    if (!resource)
+        return false;
+    add({*resource});
+    return true;
+}
+
+void Store::handleDrop(const QMimeData *data)
+{
+    if (!data)
+        return;
+    // One drop often offers the same items in several forms: the first form that yields any
+    // item is the drop, so nothing is added twice.
+    QList<QUrl> urls;
+    if (data->hasFormat(kUriList))
+        urls = urisFrom(data->data(kUriList));
+    if (urls.isEmpty() && data->hasFormat(kMozUrl))
+        urls = mozUrlsFrom(data->data(kMozUrl));
+    if (urls.isEmpty() && data->hasText())
+        urls = linksFrom(data->text());
+
+    QList<Resource> resources;
+    resources.reserve(urls.size());
+    for (const QUrl &url : std::as_const(urls))
+        resources.append(Resource::from(url));
+    add(resources);
+}
+
+void Store::update(const Resource &resource)
+{
+    bool changed = false;
+    for (int s = 0; s < m_spaces.size(); ++s) {
+        QList<Resource> &resources = m_spaces[s].resources;
+        for (int r = 0; r < resources.size(); ++r) {
+            if (resources[r].id != resource.id)
+                continue;
+            if (resources[r] != resource) {
+                resources[r] = resource;
+                changed = true;
+                Q_EMIT resourceChanged(s, r);
+            }
+            break;
+        }
+    }
+    if (changed)
+        Q_EMIT spacesChanged();
+    scheduleSave();
+}
+
+void Store::remove(const Resource &resource)
+{
+    if (resource.fromFinderTag) {
+        const auto holder =
+            std::find_if(m_spaces.cbegin(), m_spaces.cend(), [&resource](const Space &space) {
+                return std::any_of(space.resources.cbegin(), space.resources.cend(),
+                                   [&resource](const Resource &r) { return r.id == resource.id; });
+            });
+        const std::optional<QString> path = taggablePath(resource);
+        if (holder != m_spaces.cend() && path && !FinderTags::remove(holder->finderTag, *path)) {
+            showToast(QStringLiteral("Could not remove file tag"));
+            return;
+        }
+    }
+
+    bool changed = false;
+    for (int s = 0; s < m_spaces.size(); ++s) {
+        QList<int> rows;
+        const QList<Resource> &resources = m_spaces[s].resources;
+        for (int r = 0; r < resources.size(); ++r) {
+            if (resources[r].id == resource.id)
+                rows.append(r);
+        }
+        if (!rows.isEmpty()) {
+            removeRows(s, rows);
+            changed = true;
+        }
+    }
+    if (changed)
+        Q_EMIT spacesChanged();
+    scheduleSave();
+}
+
+void Store::move(const Resource &resource, const QUuid &toSpace)
+{
+    const std::optional<int> target = index(toSpace);
+    if (!target)
+        return;
+    const int t = *target;
+
+    const std::optional<QString> path =
+        resource.fromFinderTag ? taggablePath(resource) : std::optional<QString>();
+    if (path) {
+        const QString targetTag = m_spaces[t].finderTag;
+        if (!FinderTags::add(targetTag, *path)) {
+            showToast(QStringLiteral("Could not update file tags"));
+            return;
+        }
+        const auto source =
+            std::find_if(m_spaces.cbegin(), m_spaces.cend(), [&resource](const Space &space) {
+                return std::any_of(space.resources.cbegin(), space.resources.cend(),
+                                   [&resource](const Resource &r) { return r.id == resource.id; });
+            });
+        // When both Spaces mirror the same tag (in any spelling), taking the source's tag off
+        // would take off the one just put on, and the next sync would drop the file.
+        if (source != m_spaces.cend() &&
+            source->finderTag.compare(targetTag, Qt::CaseInsensitive) != 0 &&
+            !FinderTags::remove(source->finderTag, *path)) {
+            showToast(QStringLiteral("Could not update file tags"));
+            return;
+        }
+    }
+
+    for (int s = 0; s < m_spaces.size(); ++s) {
+        QList<int> rows;
+        const QList<Resource> &resources = m_spaces[s].resources;
+        for (int r = 0; r < resources.size(); ++r) {
+            if (resources[r].id == resource.id)
+                rows.append(r);
+        }
+        if (!rows.isEmpty())
+            removeRows(s, rows);
+    }
+    QList<Resource> &into = m_spaces[t].resources;
+    into.append(resource);
+    const int row = static_cast<int>(into.size()) - 1;
+    Q_EMIT resourcesInserted(t, row, row);
+    Q_EMIT spacesChanged();
+
+    showToast(QStringLiteral("Moved to ") + m_spaces[t].name);
+    scheduleSave();
+}
+
+void Store::copy(const Resource &resource)
+{
+    if (m_desktop) {
+        if (resource.isFile())
+            m_desktop->copyFile(resource.value);
+        else
+            m_desktop->copyText(resource.value);
+    }
+    const QUuid id = resource.id;
+    setCopiedID(id);
+    QTimer::singleShot(kCopiedMs, this, [this, id] {
+        if (m_copiedID == id)
+            setCopiedID(QUuid());
+    });
+}
+
+void Store::open(const Resource &resource)
+{
+    const QUrl url = resource.url();
+    if (!url.isValid() || url.isEmpty())
+        return;
+    if (m_desktop)
+        m_desktop->openUrl(url);
+}
+
+void Store::revealInFinder(const Resource &resource)
+{
+    if (resource.isFile() && m_desktop)
+        m_desktop->revealFile(resource.value);
+}
+
+void Store::showToast(const QString &message)
+{
+    m_toastTimer.stop();
+    setToast(message);
+    m_toastTimer.start();
+}
+
+void Store::flash(const QUuid &resourceId)
+{
+    setFlashID(resourceId);
+    QTimer::singleShot(kFlashMs, this, [this, resourceId] {
+        if (m_flashID == resourceId)
+            setFlashID(QUuid());
+    });
+}
