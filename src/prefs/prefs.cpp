@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,17 @@ void Prefs::setWindowOpacity(double opacity)
     if (changed)
         Q_EMIT windowOpacityChanged();
     writeBack();
+}
+
+QVariantList Prefs::actions()
+{
+    QVariantList list;
+    for (const Shortcuts::Action &action : Shortcuts::actions()) {
+        list << QVariantMap{{QStringLiteral("title"), action.title},
+                            {QStringLiteral("description"), action.description},
+                            {QStringLiteral("binding"), int(action.binding)}};
+    }
+    return list;
 }
 
 void Prefs::setOnShortcutsChange(std::function<void()> callback)

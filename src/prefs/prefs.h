@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,8 @@ class Prefs : public QObject {
     Q_PROPERTY(Shortcuts shortcuts READ shortcuts WRITE setShortcuts NOTIFY shortcutsChanged)
     Q_PROPERTY(
         double windowOpacity READ windowOpacity WRITE setWindowOpacity NOTIFY windowOpacityChanged)
+    // Shortcuts::actions() for views: maps with "title", "description" and "binding" (as int).
+    Q_PROPERTY(QVariantList actions READ actions CONSTANT)
 
 public:
     // Stored opacities are brought into this range when loaded.
@@ -31,6 +34,8 @@ public:
 
     double windowOpacity() const { return m_windowOpacity; }
     void setWindowOpacity(double opacity);
+
+    static QVariantList actions();
 
     // Runs after every assignment to the bindings (equal ones included), never for the opacity.
     const std::function<void()> &onShortcutsChange() const { return m_onShortcutsChange; }

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void assignOneBinding();
     void assignOpacity();
     void unencodableOpacityIsNotWritten();
+    void actionsForViews();
 
 private:
     static QSettings settings()
@@ -260,6 +261,24 @@ void TestPrefs::unencodableOpacityIsNotWritten()
     prefs.setShortcuts(Shortcuts::defaults());
     QCOMPARE(calls, 1);
     QCOMPARE(stored().toByteArray(), before);
+}
+
+void TestPrefs::actionsForViews()
+{
+    const QVariantList actions = Prefs().property("actions").toList();
+    QStringList rows;
+    for (const QVariant &action : actions) {
+        const QVariantMap map = action.toMap();
+        rows << QStringLiteral("%1|%2|%3")
+                    .arg(map.value(QStringLiteral("title")).toString(),
+                         map.value(QStringLiteral("description")).toString(),
+                         map.value(QStringLiteral("binding")).toString());
+    }
+    QCOMPARE(rows,
+             (QStringList{QStringLiteral("Show Stowly|Works anywhere on your desktop|0"),
+                          QStringLiteral("Open|Open the selected resource|1"),
+                          QStringLiteral("Copy|Copy the selected link or file|2"),
+                          QStringLiteral("Show in File Manager|Reveal the selected file|3")}));
 }
 
 QTEST_GUILESS_MAIN(TestPrefs)
