@@ -542,6 +542,19 @@ class Session:
         except FileNotFoundError:
             return None
 
+    def mark_launched(self):
+        """Records that Stowly ran here before, so the next start shows no panel by itself."""
+        os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
+        with open(self.settings_path, "a", encoding="utf-8") as f:
+            f.write("[General]\nhasLaunched=true\n")
+
+    def has_launched(self):
+        try:
+            with open(self.settings_path, encoding="utf-8") as f:
+                return re.search(r"^hasLaunched=true$", f.read(), re.M) is not None
+        except FileNotFoundError:
+            return False
+
     def launch(self, *args, env=None):
         """Starts Stowly in the session with its output going to a log file; returns the process.
         A session holds one running Stowly at a time (as a desktop does)."""
