@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+// Walks a folder tree and reads every entry's tag attribute, on one or more threads. Folders whose
+// names start with "." are skipped, symbolic links are not followed, other file systems are not
+// entered, and unreadable folders are passed over. Paths are raw bytes; entries whose names do not
+// survive a round trip through QFile::decodeName/encodeName are left out.
+class TagCrawler {
+public:
+    struct Folder {
+        QByteArray path;
+        ino_t inode = 0;
+        int watch = -1;     // the inotify watch, or -1
+        int watchError = 0; // errno of a failed watch
+    };
+    struct Tagged {
+        QByteArray path;
+        QByteArray value; // the raw attribute, holding at least one name
+    };
+    struct Result {
+        std::vector<Folder> folders;
+        std::vector<Tagged> tagged;
+    };
+    // Given a folder's path, returns a watch descriptor or -errno. Called from crawl threads
+    // before the folder is listed, so that nothing created during the listing goes unseen.
+    using WatchFunction = std::function<int(const char *path)>;
+
+    // Only `followed` (the top of the whole search) may be reached through a symbolic link.
+    TagCrawler(dev_t device, QByteArray followed, WatchFunction watch,
+               const std::atomic_bool &stop);
+
+    // Crawls the tree at `root` (itself included) with `threads` threads.
+    Result crawl(const QByteArray &root, int threads) const;
+
+    // The raw attribute of one entry, when it holds at least one name. Links are not followed.
+    static std::optional<QByteArray> readTags(const char *path);
+    // Whether a name survives QFile::decodeName followed by QFile::encodeName unchanged.
+    static bool isFaithful(const char *name, size_t length);
+    static QByteArray join(const QByteArray &folder, const char *name, size_t length);
+
+private:
+    class Walk;
+
+    dev_t m_device;
+    QByteArray m_followed;
+    WatchFunction m_watch;
+    const std::atomic_bool &m_stop;
+};

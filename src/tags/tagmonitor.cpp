@@ -1,0 +1,38 @@
+#include "tags/tagmonitor.h"
+
+#include "platform/log.h"
+#include "store/store.h"
+#include "tags/tagwatcher.h"
+
+FinderTagMonitor::FinderTagMonitor(Store *store, Options options)
+    : m_store(store), m_onDelivery(options.onDelivery)
+{
+    // The worker only posts to this object; posts still queued when it is destroyed are dropped
+    // with it, so nothing arrives after destruction.
+    TagWatcher::Callbacks callbacks{
+        [this](const FinderTagMap &map) {
+            QMetaObject::invokeMethod(
+                this, [this, map] { deliver(map); }, Qt::QueuedConnection);
+        },
+        [this](const QString &line) {
+            QMetaObject::invokeMethod(
+                this, [line] { Log::write(line); }, Qt::QueuedConnection);
+        }};
+    m_watcher = std::make_unique<TagWatcher>(options, std::move(callbacks));
+    m_thread = std::thread([watcher = m_watcher.get()] { watcher->run(); });
+}
+
+FinderTagMonitor::~FinderTagMonitor()
+{
+    m_watcher->stop();
+    m_thread.join();
+}
+
+void FinderTagMonitor::deliver(const FinderTagMap &map)
+{
+    if (m_store)
+        m_store->syncFinderTaggedFiles(map);
+    Q_EMIT tagsChanged(map);
+    if (m_onDelivery)
+        m_onDelivery(map);
+}

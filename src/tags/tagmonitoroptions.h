@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// Lower-cased tag name → absolute paths (no trailing "/") of the files and folders carrying it.
+using FinderTagMap = QHash<QString, QSet<QString>>;
+
+// How a FinderTagMonitor watches. The defaults are the production ones.
+struct FinderTagMonitorOptions {
+    // The folder searched; empty means the home folder.
+    QString root;
+    // Most inotify watches to hold; 0 means as many as the kernel grants.
+    int maxWatches = 0;
+    // How often folders that could not be watched are read again.
+    std::chrono::milliseconds rescanInterval{60000};
+    // A burst of changes is delivered once, after this long without further changes.
+    std::chrono::milliseconds coalescing{40};
+    // Called on the main thread with every delivered map, after the Store has it.
+    std::function<void(const FinderTagMap &)> onDelivery;
+};

@@ -1,0 +1,521 @@
+#include "tags/tagwatcher.h"
+
+#include "tags/filetags.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kWatchMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+// A burst that never goes quiet is still delivered after this many coalescing windows.
+constexpr int kLongestBurst = 10;
+
+QByteArray prefixOf(const QByteArray &path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+bool isDirectChild(const QByteArray &path, const QByteArray &prefix)
+{
+    return path.startsWith(prefix) && path.indexOf('/', prefix.size()) < 0;
+}
+
+// Erases `path` and everything below it, calling `onErase` for each entry first. Keys that only
+// start with the same bytes ("a-b" next to "a") are not below it, hence the two lookups.
+template <typename Value, typename OnErase>
+void eraseSubtree(std::map<QByteArray, Value> &map, const QByteArray &path, OnErase onErase)
+{
+    if (auto it = map.find(path); it != map.end()) {
+        onErase(*it);
+        map.erase(it);
+    }
+    const QByteArray prefix = prefixOf(path);
+    for (auto it = map.lower_bound(prefix); it != map.end() && it->first.startsWith(prefix);) {
+        onErase(*it);
+        it = map.erase(it);
+    }
+}
+
+unsigned char entryType(int folder, const dirent *entry)
+{
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type;
+    struct stat st {};
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+}
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+} // namespace
+
+TagWatcher::TagWatcher(const FinderTagMonitorOptions &options, Callbacks callbacks)
+    : m_options(options), m_callbacks(std::move(callbacks))
+{
+    const QString root = m_options.root.isEmpty() ? QDir::homePath() : m_options.root;
+    m_root = QFile::encodeName(QDir::cleanPath(QDir(root).absolutePath()));
+    m_options.coalescing = std::max(m_options.coalescing, std::chrono::milliseconds(1));
+    m_options.rescanInterval = std::max(m_options.rescanInterval, std::chrono::milliseconds(10));
+    m_threads = std::clamp(QThread::idealThreadCount(), 1, 4);
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    startInotify();
+}
+
+TagWatcher::~TagWatcher()
+{
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+void TagWatcher::stop()
+{
+    m_stop.store(true);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+}
+
+void TagWatcher::startInotify()
+{
+    // Without an instance every folder counts as unwatched and is rescanned.
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    m_watchCount.store(0);
+}
+
+int TagWatcher::addWatch(const char *path)
+{
+    const int limit = m_options.maxWatches;
+    if (m_watchCount.fetch_add(1) >= limit && limit > 0) {
+        m_watchCount.fetch_sub(1);
+        return -ENOSPC;
+    }
+    // The root may itself be a symbolic link (a home folder on another disk); nothing below it.
+    const uint32_t mask = m_root == path ? (kWatchMask & ~IN_DONT_FOLLOW) : kWatchMask;
+    const int watch = ::inotify_add_watch(m_inotify, path, mask);
+    if (watch < 0) {
+        const int error = errno;
+        m_watchCount.fetch_sub(1);
+        return -error;
+    }
+    return watch;
+}
+
+void TagWatcher::run()
+{
+    crawl(m_root, m_threads);
+    if (m_stop.load())
+        return;
+    reportLimit();
+    flush(true);
+
+    const auto longestBurst = m_options.coalescing * kLongestBurst;
+    m_nextRescan = Clock::now() + m_options.rescanInterval;
+    while (!m_stop.load()) {
+        Clock::time_point due = m_nextRescan;
+        if (m_burstStart)
+            due = std::min({due, m_quietUntil, *m_burstStart + longestBurst});
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+        pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, int(std::max<qint64>(wait.count(), 0)));
+        if (m_stop.load())
+            break;
+        if (ready > 0 && (fds[0].revents & POLLIN) && readEvents()) {
+            const auto now = Clock::now();
+            if (!m_burstStart)
+                m_burstStart = now;
+            m_quietUntil = now + m_options.coalescing;
+            reportLimit();
+        }
+        const auto now = Clock::now();
+        if (m_burstStart && (now >= m_quietUntil || now >= *m_burstStart + longestBurst))
+            flush(false);
+        if (now >= m_nextRescan) {
+            rescanUnwatched();
+            reportLimit();
+            flush(false);
+            m_nextRescan = Clock::now() + m_options.rescanInterval;
+        }
+    }
+}
+
+void TagWatcher::crawl(const QByteArray &path, int threads)
+{
+    drop(path);
+    if (path == m_root) {
+        struct stat st {};
+        m_device = ::stat(m_root.constData(), &st) == 0 ? st.st_dev : 0;
+    }
+    const TagCrawler crawler(
+        m_device, m_root, [this](const char *folder) { return addWatch(folder); }, m_stop);
+    merge(crawler.crawl(path, threads));
+    noteMissingRoot();
+}
+
+void TagWatcher::merge(TagCrawler::Result &&result)
+{
+    // A folder whose watch is already known under another path moved there unseen (its old
+    // parent was not watched): its old entries go, but the watch stays.
+    std::unordered_set<int> fresh;
+    std::vector<QByteArray> stale;
+    for (const TagCrawler::Folder &folder : result.folders) {
+        if (folder.watch < 0)
+            continue;
+        fresh.insert(folder.watch);
+        const auto known = m_pathByWatch.find(folder.watch);
+        if (known != m_pathByWatch.end()) {
+            m_watchCount.fetch_sub(1);
+            if (known->second != folder.path)
+                stale.push_back(known->second);
+        }
+    }
+    for (const QByteArray &path : stale)
+        drop(path, &fresh);
+    for (TagCrawler::Folder &folder : result.folders) {
+        if (folder.watch >= 0)
+            m_pathByWatch[folder.watch] = folder.path;
+        else
+            m_watchRefused = true;
+        m_folders[std::move(folder.path)] = Folder{folder.watch, folder.watch < 0, folder.inode};
+    }
+    for (const TagCrawler::Tagged &tagged : result.tagged)
+        setTagged(tagged.path, tagged.value);
+}
+
+void TagWatcher::drop(const QByteArray &path, const std::unordered_set<int> *keep)
+{
+    eraseSubtree(m_folders, path, [this, keep](const auto &entry) {
+        const int watch = entry.second.watch;
+        if (watch < 0)
+            return;
+        if (const auto it = m_pathByWatch.find(watch);
+            it != m_pathByWatch.end() && it->second == entry.first)
+            m_pathByWatch.erase(it);
+        if (keep && keep->count(watch))
+            return;
+        ::inotify_rm_watch(m_inotify, watch);
+        m_watchCount.fetch_sub(1);
+    });
+    eraseSubtree(m_tagged, path, [this](const auto &) { m_changed = true; });
+    eraseSubtree(m_replaced, path, [](const auto &) {});
+}
+
+void TagWatcher::noteMissingRoot()
+{
+    // A missing root stays listed as an unwatched folder, so the rescans notice its return.
+    if (!m_folders.count(m_root))
+        m_folders[m_root] = Folder{};
+}
+
+void TagWatcher::readEntry(const QByteArray &path)
+{
+    if (std::optional<QByteArray> value = TagCrawler::readTags(path.constData()))
+        setTagged(path, *value);
+    else
+        eraseTagged(path);
+}
+
+void TagWatcher::setTagged(const QByteArray &path, const QByteArray &value)
+{
+    const auto it = m_tagged.find(path);
+    if (it != m_tagged.end() && it->second.value == value)
+        return;
+    m_tagged[path] = Tagged{value, QFile::decodeName(path), FinderTags::parse(value)};
+    m_changed = true;
+}
+
+void TagWatcher::eraseTagged(const QByteArray &path)
+{
+    if (m_tagged.erase(path))
+        m_changed = true;
+}
+
+bool TagWatcher::readEvents()
+{
+    alignas(inotify_event) char buffer[64 * 1024];
+    bool any = false;
+    for (;;) {
+        const ssize_t size = ::read(m_inotify, buffer, sizeof buffer);
+        if (size < 0 && errno == EINTR)
+            continue;
+        if (size <= 0)
+            return any;
+        any = true;
+        for (const char *at = buffer; at < buffer + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (!handle(event->wd, event->mask, event->len ? event->name : ""))
+                return true;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+}
+
+bool TagWatcher::handle(int watch, uint32_t mask, const char *name)
+{
+    if (mask & IN_Q_OVERFLOW) {
+        // Events were lost: start again from a clean slate.
+        ::close(m_inotify);
+        m_folders.clear();
+        m_pathByWatch.clear();
+        if (!m_tagged.empty())
+            m_changed = true;
+        m_tagged.clear();
+        m_replaced.clear();
+        startInotify();
+        crawl(m_root, m_threads);
+        return false;
+    }
+    const auto known = m_pathByWatch.find(watch);
+    if (known == m_pathByWatch.end())
+        return true;
+    const QByteArray folder = known->second;
+
+    if (mask & IN_IGNORED) {
+        // The kernel took the watch away: the folder is rescanned from now on.
+        m_pathByWatch.erase(known);
+        m_watchCount.fetch_sub(1);
+        if (const auto it = m_folders.find(folder);
+            it != m_folders.end() && it->second.watch == watch)
+            it->second.watch = -1;
+        return true;
+    }
+    if (*name == '\0') {
+        if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+            // A move reported after the folder was already found again at this path is old news.
+            const auto it = m_folders.find(folder);
+            struct stat st {};
+            if ((mask & IN_MOVE_SELF) && it != m_folders.end() &&
+                ::lstat(folder.constData(), &st) == 0 && st.st_ino == it->second.inode)
+                return true;
+            drop(folder);
+            noteMissingRoot();
+        } else if (mask & IN_ATTRIB) {
+            readEntry(folder);
+        }
+        return true;
+    }
+
+    const size_t length = std::strlen(name);
+    const bool isFolder = mask & IN_ISDIR;
+    if ((isFolder && name[0] == '.') || !TagCrawler::isFaithful(name, length))
+        return true;
+    const QByteArray path = TagCrawler::join(folder, name, length);
+    if (mask & (IN_DELETE | IN_MOVED_FROM))
+        drop(path);
+    if (mask & IN_CREATE) {
+        if (isFolder)
+            crawl(path, 1);
+        else
+            readEntry(path);
+    }
+    if (mask & IN_MOVED_TO) {
+        if (isFolder)
+            crawl(path, 1);
+        else
+            movedOnto(path);
+    }
+    if (mask & IN_ATTRIB) {
+        // A folder seen for the first time here was unreadable before and may be readable now.
+        if (isFolder && !m_folders.count(path))
+            crawl(path, 1);
+        else
+            readEntry(path);
+    }
+    return true;
+}
+
+void TagWatcher::movedOnto(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        drop(path);
+        return;
+    }
+    if (std::optional<QByteArray> value = TagCrawler::readTags(path.constData())) {
+        setTagged(path, *value);
+        m_replaced.erase(path);
+        return;
+    }
+    // Editors save by renaming a new file over the old one, which loses the old file's
+    // attributes. Remember the old tags; the flush puts them back unless the new file gets tags
+    // of its own first.
+    QByteArray previous;
+    if (const auto tagged = m_tagged.find(path); tagged != m_tagged.end())
+        previous = tagged->second.value;
+    else if (const auto replaced = m_replaced.find(path); replaced != m_replaced.end())
+        previous = replaced->second.value;
+    eraseTagged(path);
+    if (!previous.isNull() && S_ISREG(st.st_mode))
+        m_replaced[path] = Replaced{st.st_ino, previous};
+    else
+        m_replaced.erase(path);
+}
+
+void TagWatcher::restoreReplaced()
+{
+    for (const auto &[path, replaced] : m_replaced) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_ino == replaced.inode && !TagCrawler::readTags(path.constData())) {
+            // XATTR_CREATE: tags that appeared meanwhile win.
+            ::lsetxattr(path.constData(), FinderTags::attributeName, replaced.value.constData(),
+                        size_t(replaced.value.size()), XATTR_CREATE);
+        }
+        readEntry(path);
+    }
+    m_replaced.clear();
+}
+
+void TagWatcher::flush(bool force)
+{
+    m_burstStart.reset();
+    if (!m_replaced.empty())
+        restoreReplaced();
+    if (!m_changed && !force)
+        return;
+    m_changed = false;
+    FinderTagMap map;
+    for (const auto &entry : m_tagged) {
+        for (const QString &name : entry.second.names)
+            map[name.toLower()].insert(entry.second.path);
+    }
+    if (!force && map == m_lastMap)
+        return;
+    m_lastMap = map;
+    m_callbacks.deliver(map);
+}
+
+void TagWatcher::rescanUnwatched()
+{
+    std::vector<QByteArray> unwatched;
+    for (const auto &[path, folder] : m_folders) {
+        if (folder.watch < 0)
+            unwatched.push_back(path);
+    }
+    for (const QByteArray &path : unwatched) {
+        if (m_stop.load())
+            return;
+        const auto it = m_folders.find(path);
+        if (it != m_folders.end() && it->second.watch < 0)
+            rescan(path);
+    }
+}
+
+void TagWatcher::rescan(const QByteArray &path)
+{
+    const bool isRoot = path == m_root;
+    const int fd =
+        ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        drop(path);
+        noteMissingRoot();
+        return;
+    }
+    struct stat st {};
+    auto folder = m_folders.find(path);
+    if (::fstat(fd, &st) != 0 || folder == m_folders.end() || st.st_ino != folder->second.inode ||
+        (!isRoot && st.st_dev != m_device)) {
+        // Not the folder known under this path: take it as new.
+        ::close(fd);
+        crawl(path, isRoot ? m_threads : 1);
+        return;
+    }
+    const int watch = addWatch(path.constData());
+    if (watch >= 0) {
+        const auto known = m_pathByWatch.find(watch);
+        if (known != m_pathByWatch.end()) {
+            m_watchCount.fetch_sub(1);
+            if (known->second != path) {
+                ::close(fd);
+                crawl(path, 1);
+                return;
+            }
+        }
+        m_pathByWatch[watch] = path;
+        folder->second.watch = watch;
+        folder->second.limited = false;
+    } else {
+        folder->second.limited = true;
+        m_watchRefused = true;
+    }
+    readEntry(path);
+
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    const QByteArray prefix = prefixOf(path);
+    QSet<QByteArray> seen;
+    std::vector<QByteArray> added;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (isDotOrDotDot(name))
+            continue;
+        const unsigned char type = entryType(fd, entry);
+        const size_t length = std::strlen(name);
+        if ((type != DT_DIR && type != DT_REG) || (type == DT_DIR && name[0] == '.') ||
+            !TagCrawler::isFaithful(name, length))
+            continue;
+        const QByteArray child = TagCrawler::join(path, name, length);
+        seen.insert(child);
+        if (type == DT_REG)
+            readEntry(child);
+        else if (!m_folders.count(child))
+            added.push_back(child);
+    }
+    ::closedir(dir);
+
+    std::vector<QByteArray> gone;
+    for (auto it = m_tagged.lower_bound(prefix);
+         it != m_tagged.end() && it->first.startsWith(prefix); ++it) {
+        if (isDirectChild(it->first, prefix) && !seen.contains(it->first))
+            gone.push_back(it->first);
+    }
+    for (auto it = m_folders.lower_bound(prefix);
+         it != m_folders.end() && it->first.startsWith(prefix); ++it) {
+        if (isDirectChild(it->first, prefix) && !seen.contains(it->first))
+            gone.push_back(it->first);
+    }
+    for (const QByteArray &child : gone)
+        drop(child);
+    for (const QByteArray &child : added)
+        crawl(child, 1);
+}
+
+void TagWatcher::reportLimit()
+{
+    if (m_loggedLimit || !m_watchRefused)
+        return;
+    const auto unwatched = std::count_if(m_folders.begin(), m_folders.end(),
+                                         [](const auto &entry) { return entry.second.limited; });
+    if (unwatched == 0)
+        return;
+    m_loggedLimit = true;
+    const double seconds = double(m_options.rescanInterval.count()) / 1000.0;
+    m_callbacks.log(QStringLiteral("Stowly: %1 folders are not watched live (the inotify watch "
+                                   "limit is reached); they are rescanned every %2 s")
+                        .arg(unwatched)
+                        .arg(seconds));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "tags/tagcrawler.h"
+#include "tags/tagmonitoroptions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+// The monitor's worker: crawls the tree, keeps it watched with inotify and keeps an index of the
+// tagged entries, delivering the complete tag map after the first crawl and after every burst of
+// changes. `run()` owns the calling thread until `stop()`; the callbacks are called on it.
+class TagWatcher {
+public:
+    struct Callbacks {
+        std::function<void(const FinderTagMap &)> deliver;
+        std::function<void(const QString &)> log;
+    };
+
+    TagWatcher(const FinderTagMonitorOptions &options, Callbacks callbacks);
+    ~TagWatcher();
+    TagWatcher(const TagWatcher &) = delete;
+    TagWatcher &operator=(const TagWatcher &) = delete;
+
+    void run();
+    // Safe from any thread; `run()` returns soon after, also in the middle of a crawl.
+    void stop();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Folder {
+        int watch = -1;
+        bool limited = false; // not watched because the watch limit is reached
+        ino_t inode = 0;
+    };
+    struct Tagged {
+        QByteArray value;
+        QString path;
+        QStringList names;
+    };
+    // A tagged file replaced by a rename whose new file came without tags.
+    struct Replaced {
+        ino_t inode = 0;
+        QByteArray value;
+    };
+
+    int addWatch(const char *path);
+    void startInotify();
+    void crawl(const QByteArray &path, int threads);
+    void merge(TagCrawler::Result &&result);
+    void drop(const QByteArray &path, const std::unordered_set<int> *keep = nullptr);
+    void readEntry(const QByteArray &path);
+    void setTagged(const QByteArray &path, const QByteArray &value);
+    void eraseTagged(const QByteArray &path);
+    bool readEvents();
+    bool handle(int watch, uint32_t mask, const char *name);
+    void movedOnto(const QByteArray &path);
+    void restoreReplaced();
+    void flush(bool force);
+    void rescanUnwatched();
+    void rescan(const QByteArray &path);
+    void reportLimit();
+    void noteMissingRoot();
+
+    FinderTagMonitorOptions m_options;
+    Callbacks m_callbacks;
+    QByteArray m_root;
+    dev_t m_device = 0;
+    int m_threads = 1;
+    int m_inotify = -1;
+    int m_wake = -1;
+    std::atomic_bool m_stop{false};
+    std::atomic_int m_watchCount{0};
+
+    std::map<QByteArray, Folder> m_folders;
+    std::unordered_map<int, QByteArray> m_pathByWatch;
+    std::map<QByteArray, Tagged> m_tagged;
+    std::map<QByteArray, Replaced> m_replaced;
+
+    bool m_changed = false;
+    bool m_delivered = false;
+    bool m_loggedLimit = false;
+    bool m_watchRefused = false;
+    FinderTagMap m_lastMap;
+    std::optional<Clock::time_point> m_burstStart;
+    Clock::time_point m_quietUntil;
+    Clock::time_point m_nextRescan;
+};
