@@ -169,8 +169,10 @@ void Store::handleDrop(const QMimeData *data)
     add(resources);
 }
 
-void Store::update(const Resource &resource)
+void Store::update(const Resource &given)
 {
+    // A copy: the caller may hand in a reference into the Spaces this changes.
+    const Resource resource = given;
     bool changed = false;
     for (int s = 0; s < m_spaces.size(); ++s) {
         QList<Resource> &resources = m_spaces[s].resources;
@@ -190,8 +192,10 @@ void Store::update(const Resource &resource)
     scheduleSave();
 }
 
-void Store::remove(const Resource &resource)
+void Store::remove(const Resource &given)
 {
+    // A copy: the caller may hand in a reference into the Spaces this changes.
+    const Resource resource = given;
     if (resource.fromFinderTag) {
         const auto holder =
             std::find_if(m_spaces.cbegin(), m_spaces.cend(), [&resource](const Space &space) {
@@ -223,8 +227,10 @@ void Store::remove(const Resource &resource)
     scheduleSave();
 }
 
-void Store::move(const Resource &resource, const QUuid &toSpace)
+void Store::move(const Resource &given, const QUuid &toSpace)
 {
+    // A copy: the caller may hand in a reference into the Spaces this changes.
+    const Resource resource = given;
     const std::optional<int> target = index(toSpace);
     if (!target)
         return;
