@@ -1,0 +1,53 @@
+#include "panel/filechooser.h"
+
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QListView>
+
+#include <algorithm>
+
+FileChooser::FileChooser(const QString &acceptLabel, QWidget *parent) : QFileDialog(parent)
+{
+    // Only Qt's own dialog lets a folder be chosen alongside files.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::ExistingFiles);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::Accept, acceptLabel);
+}
+
+QStringList FileChooser::chosenPaths() const
+{
+    return m_tookSelection ? m_chosen : selectedFiles();
+}
+
+QStringList FileChooser::selectedInList() const
+{
+    // The list and the detail view share this selection model.
+    const auto *list = findChild<QListView *>(QStringLiteral("listView"));
+    if (!list || !list->selectionModel())
+        return {};
+    QModelIndexList rows = list->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList paths;
+    for (const QModelIndex &row : rows)
+        paths.append(row.data(QFileSystemModel::FilePathRole).toString());
+    return paths;
+}
+
+void FileChooser::accept()
+{
+    const QStringList selected = selectedInList();
+    const bool allThere = !selected.isEmpty() &&
+                          std::all_of(selected.cbegin(), selected.cend(),
+                                      [](const QString &path) { return QFileInfo::exists(path); });
+    if (allThere) {
+        m_chosen = selected;
+        m_tookSelection = true;
+        QDialog::accept();
+        return;
+    }
+    m_tookSelection = false;
+    QFileDialog::accept();
+}

@@ -1,0 +1,207 @@
+#include "panel/panelcontroller.h"
+
+#include "model/resource.h"
+#include "panel/filechooser.h"
+#include "panel/panelviews.h"
+#include "panel/panelwindow.h"
+#include "platform/log.h"
+#include "prefs/prefs.h"
+#include "store/store.h"
+
+#include <QCursor>
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// The standard ease-out and ease-in timing curves.
+QEasingCurve cubicBezier(QPointF c1, QPointF c2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
+    return curve;
+}
+
+const QEasingCurve easeOut = cubicBezier({0.0, 0.0}, {0.58, 1.0});
+const QEasingCurve easeIn = cubicBezier({0.42, 0.0}, {1.0, 1.0});
+
+} // namespace
+
+PanelController::PanelController(Store *store, QObject *parent)
+    : QObject(parent), m_store(store), m_panel(std::make_unique<PanelWindow>()),
+      m_fade(m_panel.get(), "opacity")
+{
+    loadViews();
+
+    QPointer<PanelController> self(this);
+    m_store->setRequestChooseFiles([self] {
+        if (self)
+            self->chooseFiles();
+    });
+    m_store->setRequestClosePanel([self] {
+        if (self)
+            self->hide(true);
+    });
+}
+
+PanelController::~PanelController()
+{
+    m_fade.stop();
+    // The views go before the engine that made them.
+    delete m_rootView;
+    m_panel.reset();
+    m_engine.reset();
+}
+
+void PanelController::loadViews()
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    PanelViews::prepareEngine(*m_engine);
+    QQmlComponent component(m_engine.get(), PanelViews::rootViewUrl());
+    QObject *object = nullptr;
+    if (component.isReady()) {
+        object = component.createWithInitialProperties(
+            {{QStringLiteral("store"), QVariant::fromValue(m_store)},
+             {QStringLiteral("prefs"), QVariant::fromValue(m_store->prefs())}});
+    }
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        delete object;
+        Log::write(QStringLiteral("Stowly: could not load the panel's views — ") +
+                   component.errorString().trimmed());
+        return;
+    }
+    item->setParent(m_panel->contentItem());
+    item->setParentItem(m_panel->contentItem());
+    item->setSize(QSizeF(PanelWindow::panelWidth, PanelWindow::panelHeight));
+    m_rootView = item;
+    m_panel->setPaintsOwnSurface(false);
+}
+
+QPoint PanelController::initialPosition(const QRect &available)
+{
+    const double midX = available.x() + available.width() / 2.0;
+    const int x = qRound(midX - PanelWindow::panelWidth / 2.0);
+    // Measured from the bottom edge upwards: how far the panel's bottom sits above the area's.
+    const int bottomGap = qRound(0.56 * available.height() - PanelWindow::panelHeight / 2.0);
+    const int y = available.y() + available.height() - bottomGap - PanelWindow::panelHeight;
+    return {x, y};
+}
+
+void PanelController::positionIfNeeded()
+{
+    if (m_hasPositionedPanel)
+        return;
+    const QPoint pointer = QCursor::pos();
+    QScreen *screen = nullptr;
+    for (QScreen *candidate : QGuiApplication::screens()) {
+        if (candidate->geometry().contains(pointer)) {
+            screen = candidate;
+            break;
+        }
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return; // tried again at the next show
+    m_panel->setScreen(screen);
+    m_panel->setPosition(initialPosition(screen->availableGeometry()));
+    m_hasPositionedPanel = true;
+}
+
+void PanelController::show()
+{
+    m_isHiding = false; // a pending fade-out completion now does nothing
+    m_fade.stop();
+    positionIfNeeded();
+    m_store->prepareForShow();
+
+    m_previousWindow.remember(m_panel->winId());
+    m_panel->setOpacity(0);
+    if (!m_panel->isVisible())
+        m_panel->prepareToShow();
+    m_panel->show();
+    m_panel->raise();
+    takeKeyboard();
+
+    m_fade.setDuration(fadeInMs);
+    m_fade.setEasingCurve(easeOut);
+    m_fade.setStartValue(0.0);
+    m_fade.setEndValue(1.0);
+    m_fade.start();
+}
+
+void PanelController::takeKeyboard()
+{
+    m_panel->requestActivate();
+}
+
+void PanelController::hide(bool restoreFocus)
+{
+    if (!restoreFocus)
+        m_restoreFocusAfterHide = false;
+    if (!m_panel->isVisible() || m_isHiding)
+        return;
+    m_restoreFocusAfterHide = restoreFocus;
+    m_isHiding = true;
+
+    m_fade.stop();
+    m_fade.setDuration(fadeOutMs);
+    m_fade.setEasingCurve(easeIn);
+    m_fade.setStartValue(m_panel->opacity());
+    m_fade.setEndValue(0.0);
+    m_fade.start();
+
+    QTimer::singleShot(orderOutMs, this, &PanelController::finishHiding);
+}
+
+void PanelController::finishHiding()
+{
+    if (!m_isHiding)
+        return; // shown again meanwhile
+    const bool wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    m_fade.stop();
+    m_panel->hide();
+    m_panel->setOpacity(1);
+    m_isHiding = false;
+    m_store->saveNow();
+    if (m_restoreFocusAfterHide && wasActive)
+        m_previousWindow.restore(m_panel->winId());
+    Q_EMIT hidden();
+}
+
+void PanelController::chooseFiles()
+{
+    if (m_choosingFiles)
+        return; // one dialog at a time
+    m_choosingFiles = true;
+
+    FileChooser dialog(QStringLiteral("Add to ") + m_store->activeSpace().name);
+    // Above the always-on-top panel, and tied to it for the window manager.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog.winId();
+    if (QWindow *handle = dialog.windowHandle())
+        handle->setTransientParent(m_panel.get());
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
+    if (dialog.exec() == QDialog::Accepted) {
+        QList<Resource> resources;
+        for (const QString &path : dialog.chosenPaths())
+            resources.append(Resource::from(QUrl::fromLocalFile(path)));
+        m_store->add(resources);
+        m_store->setIsAddingResource(false);
+    }
+    m_choosingFiles = false;
+
+    if (m_panel->isVisible() && !m_isHiding) {
+        m_panel->raise();
+        takeKeyboard();
+    }
+}

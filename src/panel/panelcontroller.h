@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/activewindow.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QQuickItem>
+
+#include <memory>
+
+class PanelWindow;
+class QQmlEngine;
+class Store;
+
+// Owns the floating panel: fills it with the panel's views, shows and hides it with short
+// fades, places it the first time, hands the focus back when it goes, and runs the file chooser
+// for the Store. Everything happens on the main thread.
+class PanelController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int fadeInMs = 160;
+    static constexpr int fadeOutMs = 120;
+    // The fade-out's completion runs a little after the fade itself.
+    static constexpr int orderOutMs = 130;
+
+    explicit PanelController(Store *store, QObject *parent = nullptr);
+    ~PanelController() override;
+
+    // Fades the panel in and gives it the keyboard; places it on the pointer's screen the first
+    // time.
+    void show();
+    // Fades the panel out; once it is gone the spaces file is saved and, with `restoreFocus`,
+    // the window that had the focus before gets it back.
+    void hide(bool restoreFocus);
+
+    PanelWindow *panel() const { return m_panel.get(); }
+    // The root view, once loaded; null while the views are missing.
+    QQuickItem *rootView() const { return m_rootView; }
+
+    bool isHiding() const { return m_isHiding; }
+    bool restoreFocusAfterHide() const { return m_restoreFocusAfterHide; }
+    bool hasPositionedPanel() const { return m_hasPositionedPanel; }
+
+    // Where the panel goes on a screen whose usable area (without panels and docks) is
+    // `available`: centred across, its centre at 56 % of the height counted from the bottom.
+    static QPoint initialPosition(const QRect &available);
+
+Q_SIGNALS:
+    // The fade-out finished and the panel is gone (after the save).
+    void hidden();
+
+private:
+    void loadViews();
+    void positionIfNeeded();
+    void takeKeyboard();
+    void finishHiding();
+    void chooseFiles();
+
+    Store *m_store;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<PanelWindow> m_panel;
+    QPointer<QQuickItem> m_rootView;
+    QPropertyAnimation m_fade;
+    ActiveWindow m_previousWindow;
+
+    bool m_isHiding = false;
+    bool m_restoreFocusAfterHide = true;
+    bool m_hasPositionedPanel = false;
+    bool m_choosingFiles = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "prefs/shortcut.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class PortalShortcut;
+class X11KeyGrab;
+
+// The one system-wide key combination that summons the panel. On X11 it is a key grab on the
+// root window; on Wayland the desktop portal's global shortcuts, where the desktop offers them.
+// Elsewhere there is none, and the desktop's own shortcut settings can run `stowly toggle`.
+// Creation never fails; a refused registration is logged and leaves no combination active.
+class HotKey : public QObject {
+    Q_OBJECT
+
+public:
+    // What registerShortcut() answers when this desktop has no way to register a key at all.
+    static constexpr int unsupported = -1;
+
+    explicit HotKey(const Shortcut &shortcut, QObject *parent = nullptr);
+    ~HotKey() override;
+
+    // Replaces the current registration by one for `shortcut` (the old one is released first,
+    // so after a failure none is active). Returns 0 on success, else the platform's status: the
+    // X error code (BadAccess, 10, when another client holds the combination). With the portal
+    // the answer comes later; 0 then means the request was sent.
+    int registerShortcut(const Shortcut &shortcut);
+    bool isRegistered() const;
+    const Shortcut &shortcut() const { return m_shortcut; }
+
+    // The press callback shared by the whole application; run on the main thread after the
+    // event dispatch that saw the press has returned. Pressing with no handler does nothing.
+    static void setHandler(std::function<void()> handler);
+
+    // The X key code and core modifier mask a binding grabs; nothing for a key without an X
+    // key code.
+    struct X11Combination {
+        quint32 keycode;
+        quint16 modifiers;
+    };
+    static std::optional<X11Combination> x11Combination(const Shortcut &shortcut);
+
+private:
+    void pressed();
+    void logFailure(int status) const;
+
+    Shortcut m_shortcut;
+    std::unique_ptr<X11KeyGrab> m_grab;
+    std::unique_ptr<PortalShortcut> m_portal;
+};

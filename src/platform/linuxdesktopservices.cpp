@@ -1,0 +1,91 @@
+#include "platform/linuxdesktopservices.h"
+
+#include "platform/log.h"
+#include "platform/x11.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+// Long enough for a file manager that D-Bus starts on demand.
+constexpr int revealTimeoutMs = 10000;
+
+} // namespace
+
+LinuxDesktopServices::LinuxDesktopServices(QObject *parent) : QObject(parent)
+{
+    X11::trackUserTime();
+}
+
+void LinuxDesktopServices::copyFile(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    const QByteArray copied = "copy\n" + url.toEncoded();
+    auto *data = new QMimeData;
+    data->setUrls({url});
+    // GNOME-family and KDE file managers paste a file only from their own flavours.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
+    data->setData(QStringLiteral("x-special/mate-copied-files"), copied);
+    data->setData(QStringLiteral("application/x-kde-cutselection"), "0");
+    data->setText(path);
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void LinuxDesktopServices::copyText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void LinuxDesktopServices::openUrl(const QUrl &url)
+{
+    if (!QDesktopServices::openUrl(url))
+        Log::write(QStringLiteral("Stowly: could not open ") + url.toDisplayString());
+}
+
+void LinuxDesktopServices::revealFile(const QString &path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openContainingFolder(path);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    // A startup id carrying the time of the user's action lets the file manager's window take
+    // the focus past the window manager's focus-stealing prevention.
+    QString startupId;
+    if (const xcb_timestamp_t time = X11::userTime(); time != XCB_CURRENT_TIME) {
+        startupId = QStringLiteral("stowly-%1-reveal_TIME%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(time);
+    }
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << startupId;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, revealTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, path](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (finished->isError())
+                    openContainingFolder(path);
+            });
+}
+
+void LinuxDesktopServices::openContainingFolder(const QString &path)
+{
+    // The nearest folder that still exists: a resource may point at a file that moved away.
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder != QDir::rootPath())
+        folder = QFileInfo(folder).absolutePath();
+    openUrl(QUrl::fromLocalFile(folder));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "store/desktopservices.h"
+
+#include <QObject>
+
+// Clipboard, open and reveal on a Linux desktop: QClipboard with the flavours every file
+// manager pastes from, xdg-open through QDesktopServices, and the FileManager1 D-Bus service.
+class LinuxDesktopServices : public QObject, public DesktopServices {
+    Q_OBJECT
+
+public:
+    explicit LinuxDesktopServices(QObject *parent = nullptr);
+
+    void copyFile(const QString &path) override;
+    void copyText(const QString &text) override;
+    void openUrl(const QUrl &url) override;
+    // Asks the file manager over D-Bus without waiting for it; when nobody answers, the
+    // containing folder is opened instead.
+    void revealFile(const QString &path) override;
+
+private:
+    void openContainingFolder(const QString &path);
+};

@@ -1,0 +1,271 @@
+#include "platform/portalshortcut.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString toggleId = QStringLiteral("toggle");
+constexpr uint responseOther = 2;
+
+// One entry of BindShortcuts' a(sa{sv}).
+struct PortalShortcutEntry {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcutEntry &entry)
+{
+    argument.beginStructure();
+    argument << entry.id << entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcutEntry &entry)
+{
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QString pathText(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return value.value<QDBusObjectPath>().path();
+    return value.toString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcutEntry)
+
+PortalShortcut::PortalShortcut(QDBusConnection bus, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus))
+{
+    qDBusRegisterMetaType<PortalShortcutEntry>();
+    qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
+    m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+}
+
+PortalShortcut::~PortalShortcut()
+{
+    stopListening();
+    closeSession();
+}
+
+QString PortalShortcut::trigger(const Shortcut &shortcut)
+{
+    static const QHash<quint16, QString> keysyms = {
+        {49, QStringLiteral("space")},     {36, QStringLiteral("Return")},
+        {76, QStringLiteral("KP_Enter")},  {48, QStringLiteral("Tab")},
+        {51, QStringLiteral("BackSpace")}, {117, QStringLiteral("Delete")},
+        {53, QStringLiteral("Escape")},    {123, QStringLiteral("Left")},
+        {124, QStringLiteral("Right")},    {126, QStringLiteral("Up")},
+        {125, QStringLiteral("Down")},     {115, QStringLiteral("Home")},
+        {119, QStringLiteral("End")},      {116, QStringLiteral("Page_Up")},
+        {121, QStringLiteral("Page_Down")}};
+    QString key = keysyms.value(shortcut.keyCode);
+    if (key.isEmpty()) {
+        const QString &label = shortcut.keyLabel;
+        static const QRegularExpression functionKey(QStringLiteral("^F([1-9]|1[0-9]|20)$"));
+        if (functionKey.match(label).hasMatch())
+            key = label;
+        else if (label.size() == 1 && label.at(0).isLetterOrNumber() && label.at(0).unicode() < 128)
+            key = label.toLower();
+        else
+            return {};
+    }
+    QString text;
+    if (shortcut.modifiers & ModifierFlag::command)
+        text += QStringLiteral("CTRL+");
+    if (shortcut.modifiers & ModifierFlag::option)
+        text += QStringLiteral("ALT+");
+    if (shortcut.modifiers & ModifierFlag::shift)
+        text += QStringLiteral("SHIFT+");
+    if (shortcut.modifiers & ModifierFlag::control)
+        text += QStringLiteral("LOGO+");
+    return text + key;
+}
+
+void PortalShortcut::bind(const Shortcut &shortcut)
+{
+    m_wanted = shortcut;
+    m_wantsBinding = true;
+    if (m_step != Step::none)
+        return; // taken up when the step in flight finishes
+    if (!m_checked) {
+        checkAvailable();
+        return;
+    }
+    if (m_available)
+        startBinding();
+}
+
+void PortalShortcut::checkAvailable()
+{
+    m_step = Step::checking;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    call << shortcutsInterface << QStringLiteral("version");
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        m_checked = true;
+        m_available = !w->isError();
+        m_step = Step::none;
+        if (!m_available) {
+            Q_EMIT unavailable();
+            return;
+        }
+        if (m_wantsBinding)
+            startBinding();
+    });
+}
+
+void PortalShortcut::startBinding()
+{
+    const QString wanted = trigger(m_wanted);
+    if (m_bound && wanted == m_boundTrigger) {
+        m_wantsBinding = false;
+        return;
+    }
+    m_wantsBinding = false;
+    m_inFlightTrigger = wanted;
+    closeSession();
+    createSession();
+}
+
+QString PortalShortcut::listenForResponse()
+{
+    stopListening();
+    const QString token =
+        QStringLiteral("stowly%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_tokens);
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    m_requestPath =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    m_bus.connect(portalService, m_requestPath, requestInterface, QStringLiteral("Response"), this,
+                  SLOT(onResponse(uint, QVariantMap)));
+    return token;
+}
+
+void PortalShortcut::stopListening()
+{
+    if (m_requestPath.isEmpty())
+        return;
+    m_bus.disconnect(portalService, m_requestPath, requestInterface, QStringLiteral("Response"),
+                     this, SLOT(onResponse(uint, QVariantMap)));
+    m_requestPath.clear();
+}
+
+void PortalShortcut::watchRequestReply(const QDBusPendingCall &call)
+{
+    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError()) {
+            stopListening();
+            onResponse(responseOther, {});
+            return;
+        }
+        const QString path = reply.value().path();
+        if (!m_requestPath.isEmpty() && path != m_requestPath) {
+            stopListening();
+            m_requestPath = path;
+            m_bus.connect(portalService, m_requestPath, requestInterface,
+                          QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+        }
+    });
+}
+
+void PortalShortcut::createSession()
+{
+    m_step = Step::creating;
+    const QString token = listenForResponse();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), token}};
+    watchRequestReply(m_bus.asyncCall(call));
+}
+
+void PortalShortcut::bindInSession()
+{
+    m_step = Step::binding;
+    const QString token = listenForResponse();
+    QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Show or hide Stowly")}};
+    if (!m_inFlightTrigger.isEmpty())
+        properties.insert(QStringLiteral("preferred_trigger"), m_inFlightTrigger);
+    const QList<PortalShortcutEntry> shortcuts{{toggleId, properties}};
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts)
+         << QString() << QVariantMap{{QStringLiteral("handle_token"), token}};
+    watchRequestReply(m_bus.asyncCall(call));
+}
+
+void PortalShortcut::closeSession()
+{
+    m_bound = false;
+    if (m_session.isEmpty())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, m_session, sessionInterface,
+                                                       QStringLiteral("Close"));
+    m_bus.asyncCall(call);
+    m_session.clear();
+}
+
+void PortalShortcut::onResponse(uint response, const QVariantMap &results)
+{
+    stopListening();
+    if (m_step == Step::creating) {
+        m_session = pathText(results.value(QStringLiteral("session_handle")));
+        if (response == 0 && !m_session.isEmpty()) {
+            bindInSession();
+            return;
+        }
+        m_session.clear();
+        if (response == 0)
+            response = responseOther; // a session without a handle is no session
+    } else if (m_step == Step::binding) {
+        m_bound = response == 0;
+        if (m_bound)
+            m_boundTrigger = m_inFlightTrigger;
+    } else {
+        return;
+    }
+    m_step = Step::none;
+    if (response != 0)
+        Q_EMIT failed(int(response));
+    finishStep();
+}
+
+void PortalShortcut::finishStep()
+{
+    if (m_wantsBinding)
+        startBinding();
+}
+
+void PortalShortcut::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong,
+                                 const QVariantMap &)
+{
+    if (m_bound && session.path() == m_session && id == toggleId)
+        Q_EMIT activated();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "prefs/shortcut.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+
+// The toggle binding as a global shortcut of the desktop portal (Wayland), when the portal
+// offers the GlobalShortcuts interface. Everything is asynchronous: the portal may ask the
+// user to confirm the binding.
+class PortalShortcut : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PortalShortcut(QDBusConnection bus, QObject *parent = nullptr);
+    ~PortalShortcut() override;
+
+    // Binds `shortcut` as the preferred trigger in a fresh session (a portal binds a session's
+    // shortcuts only once). Binding the trigger already bound again does nothing, so a change
+    // of other bindings does not ask the user again.
+    void bind(const Shortcut &shortcut);
+    bool isBound() const { return m_bound; }
+
+    // The trigger in the form of the XDG shortcuts convention ("ALT+space", "CTRL+SHIFT+r"),
+    // or empty when the key has no keysym name known here.
+    static QString trigger(const Shortcut &shortcut);
+
+Q_SIGNALS:
+    void activated();
+    // The portal refused the binding (its response code: 1 cancelled, 2 other).
+    void failed(int response);
+    // The desktop has no GlobalShortcuts portal.
+    void unavailable();
+
+private Q_SLOTS:
+    void onResponse(uint response, const QVariantMap &results);
+    void onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
+                     const QVariantMap &options);
+
+private:
+    enum class Step { none, checking, creating, binding };
+
+    void checkAvailable();
+    void startBinding();
+    void createSession();
+    void bindInSession();
+    void closeSession();
+    // Listens for the Response of the request that a call with the returned handle token
+    // creates, before making the call, so the answer cannot slip past.
+    QString listenForResponse();
+    void stopListening();
+    // Follows the request's real path when the portal answered with another one.
+    void watchRequestReply(const QDBusPendingCall &call);
+
+    void finishStep();
+
+    QDBusConnection m_bus;
+    Shortcut m_wanted;
+    bool m_wantsBinding = false;
+    // The trigger of the binding in flight, and of the one the portal confirmed.
+    QString m_inFlightTrigger;
+    QString m_boundTrigger;
+    QString m_session;
+    QString m_requestPath;
+    Step m_step = Step::none;
+    bool m_checked = false;
+    bool m_available = false;
+    bool m_bound = false;
+    int m_tokens = 0;
+};
