@@ -73,11 +73,14 @@ xcb_connection_t *connection()
 int screenNumber()
 {
     static const int number = [] {
+        const QByteArray name = qgetenv("DISPLAY");
+        char *host = nullptr;
+        int display = 0;
         int screen = 0;
-        const QByteArray display = qgetenv("DISPLAY");
-        if (!display.isEmpty() && xcb_parse_display(display.constData(), nullptr, nullptr, &screen))
-            return screen;
-        return 0;
+        const bool parsed =
+            !name.isEmpty() && xcb_parse_display(name.constData(), &host, &display, &screen);
+        std::free(host);
+        return parsed ? screen : 0;
     }();
     return number;
 }
