@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DesktopServices;
@@ -239,4 +240,9 @@ private:
     // The file on disk existed but could not be read or decoded: it is moved aside before the
     // first save would replace it.
     bool m_unreadableFileOnDisk = false;
+
+    // The lower-cased names and values of the Space on show, reused by later searches for as
+    // long as the resources hold the very same strings (storesearch.cpp).
+    struct SearchKeys;
+    mutable std::shared_ptr<SearchKeys> m_searchKeys;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -25,18 +26,7 @@ QStringView trimBlanks(QStringView text)
     return text.mid(begin, end - begin);
 }
 
-// The code point at `i` and how many code units it takes.
-char32_t codePointAt(QStringView text, qsizetype i, qsizetype *units)
-{
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-        *units = 2;
-        return QChar::surrogateToUcs4(c, text[i + 1]);
-    }
-    *units = 1;
-    return c.unicode();
-}
-
+// Words are the maximal runs of letters and digits, taken over whole code points.
 bool isWordCharacter(char32_t codePoint)
 {
     return QChar::isLetterOrNumber(codePoint);
@@ -44,11 +34,27 @@ bool isWordCharacter(char32_t codePoint)
 
 bool isAllWordCharacters(QStringView text)
 {
-    for (qsizetype i = 0, n = 0; i < text.size(); i += n) {
-        if (!isWordCharacter(codePointAt(text, i, &n)))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (!isWordCharacter(c))
             return false;
     }
     return true;
+}
+
+// Whether the code point before `pos` is not part of a word (or there is none).
+bool startsAWord(QStringView text, qsizetype pos)
+{
+    if (pos == 0)
+        return true;
+    char32_t before = text[pos - 1].unicode();
+    if (text[pos - 1].isLowSurrogate() && pos >= 2 && text[pos - 2].isHighSurrogate())
+        before = QChar::surrogateToUcs4(text[pos - 2], text[pos - 1]);
+    return !isWordCharacter(before);
 }
 
 // Below U+0300 every code unit is a whole user-perceived character, except that CR LF is one.
@@ -58,24 +64,13 @@ bool isSimple(QStringView text)
                        [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; });
 }
 
-// The query, prepared once for all the resources it is scored against.
-struct Query {
-    QString text;
-    bool wordsOnly = false; // a word of a name can only begin with an all-letters-and-digits query
-    bool simple = false;
-    QList<QStringView> graphemes;
-};
-
 QList<QStringView> graphemesOf(QStringView text)
 {
     QList<QStringView> out;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(),
                                static_cast<int>(text.size()));
     qsizetype start = 0;
-    while (true) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
+    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
         if (next > start)
             out.append(text.mid(start, next - start));
         start = next;
@@ -83,19 +78,14 @@ QList<QStringView> graphemesOf(QStringView text)
     return out;
 }
 
-bool someWordBeginsWith(QStringView name, const Query &q)
-{
-    if (!q.wordsOnly)
-        return false;
-    bool previousIsWord = false;
-    for (qsizetype i = 0, n = 0; i < name.size(); i += n) {
-        const bool isWord = isWordCharacter(codePointAt(name, i, &n));
-        if (isWord && !previousIsWord && name.mid(i).startsWith(q.text))
-            return true;
-        previousIsWord = isWord;
-    }
-    return false;
-}
+// The query, prepared once for all the resources it is scored against.
+struct Query {
+    QString text;
+    // Only a query of letters and digits can lie at the start of a word and inside it.
+    bool wordsOnly = false;
+    bool simple = false;
+    QList<QStringView> graphemes;
+};
 
 bool isSubsequence(QStringView name, const Query &q)
 {
@@ -124,16 +114,67 @@ bool isSubsequence(QStringView name, const Query &q)
     return true;
 }
 
-int scoreFor(const Resource &resource, const Query &q)
+// QString::toLower, with a quicker path for the common all-ASCII text.
+QString lowered(const QString &text)
 {
-    const QString name = resource.name.toLower();
-    if (name.startsWith(q.text))
+    const auto *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    bool upper = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            return text.toLower();
+        upper = upper || (p[i] >= u'A' && p[i] <= u'Z');
+    }
+    if (!upper)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = (p[i] >= u'A' && p[i] <= u'Z') ? char16_t(p[i] + 32) : p[i];
+    return out;
+}
+
+// A resource's name and value as the rules compare them.
+struct Keys {
+    QString name;
+    QString value;
+    QString lowerName;
+    QString lowerValue;
+
+    void set(const Resource &resource)
+    {
+        name = resource.name;
+        value = resource.value;
+        lowerName = lowered(name);
+        lowerValue = lowered(value);
+    }
+    // True when these keys were made from the very strings the resource holds now: while the
+    // keys keep a reference, an unchanged string keeps its buffer, and any change detaches it.
+    bool madeFrom(const Resource &resource) const
+    {
+        return name.constData() == resource.name.constData() &&
+               name.size() == resource.name.size() &&
+               value.constData() == resource.value.constData() &&
+               value.size() == resource.value.size();
+    }
+};
+
+int scoreFor(const Keys &keys, const Query &q)
+{
+    const QString &name = keys.lowerName;
+    qsizetype at = name.indexOf(q.text);
+    if (at == 0)
         return kNamePrefix;
-    if (someWordBeginsWith(name, q))
-        return kWordPrefix;
-    if (name.contains(q.text))
+    if (at > 0) {
+        if (q.wordsOnly) {
+            for (; at >= 0; at = name.indexOf(q.text, at + 1)) {
+                if (startsAWord(name, at))
+                    return kWordPrefix;
+            }
+        }
         return kNameContains;
-    if (resource.value.toLower().contains(q.text))
+    }
+    if (keys.lowerValue.contains(q.text))
         return kValueContains;
     if (isSubsequence(name, q))
         return kSubsequence;
@@ -141,6 +182,11 @@ int scoreFor(const Resource &resource, const Query &q)
 }
 
 } // namespace
+
+struct Store::SearchKeys {
+    // By position in the Space on show; each entry checks itself against its resource.
+    std::vector<Keys> keys;
+};
 
 bool Store::isSearching() const
 {
@@ -158,12 +204,20 @@ QList<Resource> Store::results() const
     q.simple = isSimple(q.text);
     q.graphemes = graphemesOf(q.text);
 
-    // Buckets by score, highest first, keep the Space's order: a stable sort in one pass.
+    if (!m_searchKeys)
+        m_searchKeys = std::make_shared<SearchKeys>();
+    std::vector<Keys> &keys = m_searchKeys->keys;
+    keys.resize(static_cast<size_t>(resources.size()));
+
+    // Buckets by score, highest first, each in the Space's order: a stable sort in one pass.
     constexpr std::array<int, 5> kScores = {kNamePrefix, kWordPrefix, kNameContains, kValueContains,
                                             kSubsequence};
     std::array<QList<qsizetype>, kScores.size()> buckets;
     for (qsizetype i = 0; i < resources.size(); ++i) {
-        const int score = scoreFor(resources[i], q);
+        Keys &k = keys[static_cast<size_t>(i)];
+        if (!k.madeFrom(resources[i]))
+            k.set(resources[i]);
+        const int score = scoreFor(k, q);
         if (score == 0)
             continue;
         const auto bucket = std::find(kScores.begin(), kScores.end(), score) - kScores.begin();

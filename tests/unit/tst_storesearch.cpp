@@ -95,6 +95,33 @@ private Q_SLOTS:
         QCOMPARE(namesOf(store->results()), expected);
     }
 
+    void resultsFollowEditsAndTheSpaceOnShow()
+    {
+        Fixture fx;
+        auto store = fx.makeStore(
+            {space(QStringLiteral("A"),
+                   {link(QStringLiteral("Plan A"), QStringLiteral("https://a.org")),
+                    link(QStringLiteral("Notes"), QStringLiteral("https://n.org"))}),
+             space(QStringLiteral("B"),
+                   {link(QStringLiteral("Plan B"), QStringLiteral("https://b.org"))})});
+        store->setQuery(QStringLiteral("plan"));
+        QCOMPARE(namesOf(store->results()), QStringList{"Plan A"});
+
+        Resource notes = store->activeSpace().resources.at(1);
+        notes.name = QStringLiteral("Planner");
+        store->update(notes);
+        QCOMPARE(namesOf(store->results()), (QStringList{"Plan A", "Planner"}));
+
+        Resource first = store->activeSpace().resources.at(0);
+        first.name = QStringLiteral("Old");
+        store->update(first);
+        QCOMPARE(namesOf(store->results()), QStringList{"Planner"});
+
+        store->switchTo(1);
+        store->setQuery(QStringLiteral("PLAN"));
+        QCOMPARE(namesOf(store->results()), QStringList{"Plan B"});
+    }
+
     void onlyTheSpaceOnShowIsSearched()
     {
         Fixture fx;
