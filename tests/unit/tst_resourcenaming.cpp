@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
+#include <pwd.h>
 
 class TestResourceNaming : public QObject {
     Q_OBJECT
@@ -294,6 +294,11 @@ void TestResourceNaming::fromText_data()
                            << ""
                            << ""
                            << "";
+    const passwd *root = getpwnam("root");
+    QVERIFY(root);
+    const QString rootHome = QFile::decodeName(root->pw_dir);
+    QTest::newRow("other user") << "~root"
+                                << "file" << QFileInfo(rootHome).fileName() << rootHome;
     QTest::newRow("unknown user") << "~nosuchuser-stowly/x"
                                   << ""
                                   << ""
