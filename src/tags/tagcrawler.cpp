@@ -87,27 +87,11 @@ private:
         if (std::optional<QByteArray> value = readTags(path.constData()))
             result.tagged.push_back({path, std::move(*value)});
 
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return;
-        }
         m_entry = path;
         if (!m_entry.endsWith('/'))
             m_entry.append('/');
         const qsizetype base = m_entry.size();
-        while (const dirent *entry = ::readdir(dir)) {
-            const char *name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat child {};
-                if (::fstatat(fd, name, &child, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                type = S_ISDIR(child.st_mode) ? DT_DIR : S_ISREG(child.st_mode) ? DT_REG : DT_LNK;
-            }
-            const size_t length = std::strlen(name);
+        list(fd, [&](const char *name, size_t length, unsigned char type) {
             if (type == DT_DIR) {
                 if (name[0] != '.' && isFaithful(name, length))
                     found.push_back(join(path, name, length));
@@ -118,8 +102,8 @@ private:
                 if (value && isFaithful(name, length))
                     result.tagged.push_back({m_entry, std::move(*value)});
             }
-        }
-        ::closedir(dir);
+        });
+        ::close(fd);
     }
 
     // A folder reached twice (through a bind mount) is walked once.

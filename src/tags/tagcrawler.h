@@ -3,8 +3,12 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -44,6 +48,33 @@ public:
     // Whether a name survives QFile::decodeName followed by QFile::encodeName unchanged.
     static bool isFaithful(const char *name, size_t length);
     static QByteArray join(const QByteArray &folder, const char *name, size_t length);
+
+    // Calls `visit(name, length, type)` for each entry of the open folder `fd` but "." and "..",
+    // with the type from the entry itself (a stat only where the file system leaves it open).
+    template <typename Visit> static void list(int fd, Visit visit)
+    {
+        alignas(dirent64) char buffer[32 * 1024];
+        for (;;) {
+            const ssize_t size = ::getdents64(fd, buffer, sizeof buffer);
+            if (size <= 0)
+                return;
+            for (ssize_t at = 0; at < size;) {
+                const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+                at += entry->d_reclen;
+                const char *name = entry->d_name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                    continue;
+                unsigned char type = entry->d_type;
+                if (type == DT_UNKNOWN) {
+                    struct stat st {};
+                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                        continue;
+                    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+                }
+                visit(name, std::strlen(name), type);
+            }
+        }
+    }
 
 private:
     class Walk;

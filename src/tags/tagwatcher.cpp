@@ -53,21 +53,6 @@ void eraseSubtree(std::map<QByteArray, Value> &map, const QByteArray &path, OnEr
     }
 }
 
-unsigned char entryType(int folder, const dirent *entry)
-{
-    if (entry->d_type != DT_UNKNOWN)
-        return entry->d_type;
-    struct stat st {};
-    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return DT_UNKNOWN;
-    return S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
-}
-
-bool isDotOrDotDot(const char *name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 } // namespace
 
 TagWatcher::TagWatcher(const FinderTagMonitorOptions &options, Callbacks callbacks)
@@ -461,31 +446,21 @@ void TagWatcher::rescan(const QByteArray &path)
     }
     readEntry(path);
 
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
     const QByteArray prefix = prefixOf(path);
     QSet<QByteArray> seen;
     std::vector<QByteArray> added;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (isDotOrDotDot(name))
-            continue;
-        const unsigned char type = entryType(fd, entry);
-        const size_t length = std::strlen(name);
+    TagCrawler::list(fd, [&](const char *name, size_t length, unsigned char type) {
         if ((type != DT_DIR && type != DT_REG) || (type == DT_DIR && name[0] == '.') ||
             !TagCrawler::isFaithful(name, length))
-            continue;
+            return;
         const QByteArray child = TagCrawler::join(path, name, length);
         seen.insert(child);
         if (type == DT_REG)
             readEntry(child);
         else if (!m_folders.count(child))
             added.push_back(child);
-    }
-    ::closedir(dir);
+    });
+    ::close(fd);
 
     std::vector<QByteArray> gone;
     for (auto it = m_tagged.lower_bound(prefix);
