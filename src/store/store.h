@@ -202,8 +202,8 @@ private:
     SpaceColor nextColor() const;
     void assignInitialColorsIfNeeded();
     void linkExistingFilesToFinderTags();
-    // The file whose tags mirror this resource's Space: a file resource's path. Links are never
-    // tagged, whatever their flag says.
+    // The file whose tags mirror this resource's Space: a file resource's absolute path. Links
+    // are never tagged, whatever their flag says.
     static std::optional<QString> taggablePath(const Resource &resource);
     // Emits accentColorChanged() whenever the colour of the Space on show changes.
     void watchAccentColor();

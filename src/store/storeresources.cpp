@@ -74,7 +74,7 @@ QList<QUrl> linksFrom(const QString &text)
 
 std::optional<QString> Store::taggablePath(const Resource &resource)
 {
-    if (!resource.isFile() || resource.value.isEmpty())
+    if (!resource.isFile() || !resource.value.startsWith(u'/'))
         return std::nullopt;
     return resource.value;
 }
