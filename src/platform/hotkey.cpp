@@ -29,7 +29,10 @@ HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
             // Leave the event dispatch first, as the handler may open windows.
             QMetaObject::invokeMethod(this, &HotKey::pressed, Qt::QueuedConnection);
         });
-        m_grab->setOnRenewalFailure([this](int status) { logFailure(status); });
+        connect(m_grab.get(), &X11KeyGrab::renewed, this, [this](int status) {
+            if (status != 0)
+                logFailure(status);
+        });
     } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         m_portal = std::make_unique<PortalShortcut>(QDBusConnection::sessionBus());
         connect(m_portal.get(), &PortalShortcut::activated, this, &HotKey::pressed,

@@ -172,8 +172,7 @@ void X11KeyGrab::scheduleRenewal()
         ungrabVariants();
         const int status = grabVariants();
         m_grabbed = status == 0;
-        if (status != 0 && m_onRenewalFailure)
-            m_onRenewalFailure(status);
+        Q_EMIT renewed(status);
     });
 }
 

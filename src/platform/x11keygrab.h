@@ -30,13 +30,11 @@ public:
     // The masks of the lock modifiers as the current modifier map has them.
     static QList<uint16_t> lockMasks();
 
-    // Called after a renewal that the server refused, with its status.
-    void setOnRenewalFailure(std::function<void(int)> callback)
-    {
-        m_onRenewalFailure = std::move(callback);
-    }
-
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+Q_SIGNALS:
+    // The grab was made again after a keyboard mapping change; `status` as for grab().
+    void renewed(int status);
 
 private:
     int grabVariants();
@@ -44,7 +42,6 @@ private:
     void scheduleRenewal();
 
     std::function<void()> m_onPress;
-    std::function<void(int)> m_onRenewalFailure;
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     uint8_t m_xkbEventBase = 0; // 0 when the server has no XKB
