@@ -18,35 +18,45 @@ if [ ! -d "$home" ]; then
     "$probe" make-tree "$home" 20000 10 100
 fi
 
-now_ns() { date +%s%N; }
-# Median wall time in ms of three runs of a command (after one warm-up run).
-median_ms() {
-    "$@" >/dev/null 2>&1 || true
-    local runs=()
-    for _ in 1 2 3; do
-        local start end
-        start=$(now_ns)
-        "$@" >/dev/null 2>&1 || true
-        end=$(now_ns)
-        runs+=($(((end - start) / 1000)))
-    done
-    printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p | awk '{ printf "%.1f", $1 / 1000 }'
+# "wall cpu" in ms of one run of a command.
+timed() {
+    local TIMEFORMAT='%R %U %S' times
+    times=$({ time "$@" >/dev/null 2>&1; } 2>&1) || true
+    awk '{ printf "%.1f %.1f\n", $1 * 1000, ($2 + $3) * 1000 }' <<<"$times"
 }
-median_probe_ms() {
+# Median wall and median cpu of three "wall cpu" lines.
+medians() {
+    local lines
+    lines=$(cat)
+    printf '%s %s\n' "$(cut -d' ' -f1 <<<"$lines" | sort -n | sed -n 2p)" \
+        "$(cut -d' ' -f2 <<<"$lines" | sort -n | sed -n 2p)"
+}
+# Three measured runs after one that warms the caches.
+measure() {
+    "$@" >/dev/null 2>&1 || true
+    for _ in 1 2 3; do timed "$@"; done | medians
+}
+measure_monitor() {
     "$probe" crawl "$home" >/dev/null
-    for _ in 1 2 3; do "$probe" crawl "$home"; done | sort -n | sed -n 2p
+    for _ in 1 2 3; do "$probe" crawl "$home"; done | medians
 }
 
-fd_ms=$(median_ms fdfind -H -I . "$home")
-getfattr_ms=$(median_ms getfattr -R -n user.xdg.tags "$home")
-monitor_ms=$(median_probe_ms)
+read -r fd_ms fd_cpu < <(measure fdfind -H -I . "$home")
+read -r getfattr_ms getfattr_cpu < <(measure getfattr -R -n user.xdg.tags "$home")
+read -r monitor_ms monitor_cpu < <(measure_monitor)
 read -r p50 p99 window < <("$probe" latency "$home" 200)
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "BENCH crawl.monitor_ms $monitor_ms ms"
 echo "BENCH crawl.getfattr_ms $getfattr_ms ms"
 echo "BENCH crawl.fd_ms $fd_ms ms"
-awk -v a="$getfattr_ms" -v b="$monitor_ms" 'BEGIN { printf "BENCH crawl.ratio_vs_getfattr %.2f x\n", a / b }'
-awk -v a="$fd_ms" -v b="$monitor_ms" 'BEGIN { printf "BENCH crawl.ratio_vs_fd %.2f x\n", a / b }'
+echo "BENCH crawl.ratio_vs_getfattr $(ratio "$getfattr_ms" "$monitor_ms") x"
+echo "BENCH crawl.ratio_vs_fd $(ratio "$fd_ms" "$monitor_ms") x"
+# Processor time (user + system, all threads): the same comparison without the other load on the
+# machine in it.
+echo "BENCH crawl.monitor_cpu_ms $monitor_cpu ms"
+echo "BENCH crawl.getfattr_cpu_ms $getfattr_cpu ms"
+echo "BENCH crawl.cpu_ratio_vs_getfattr $(ratio "$getfattr_cpu" "$monitor_cpu") x"
 echo "BENCH tagchange.p50_ms $p50 ms"
 echo "BENCH tagchange.p99_ms $p99 ms"
 echo "BENCH tagchange.coalescing_ms $window ms"

@@ -1,6 +1,6 @@
 // Helper of bench/crawl.sh: builds the synthetic home tree and measures the tag monitor on it.
 //   tagcrawl_probe make-tree <dir> <folders> <files-per-folder> <tagged-every>
-//   tagcrawl_probe crawl <dir>              prints the first-delivery time in ms
+//   tagcrawl_probe crawl <dir>              prints "wall cpu": the first delivery's times in ms
 //   tagcrawl_probe latency <dir> <changes>  prints "p50 p99 window" in ms
 #include "tags/tagmonitor.h"
 
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -89,7 +90,13 @@ int crawl(const QString &root)
     if (!waitFor(
             monitor, [&] { return deliveries > 0; }, 600000))
         return 1;
-    std::printf("%.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    std::printf("%.1f %.1f\n", wall, ms(usage.ru_utime) + ms(usage.ru_stime));
     return 0;
 }
 
@@ -119,7 +126,9 @@ int latency(const QString &root, int changes)
     }
     std::vector<double> samples;
     for (int i = 0; i < changes; ++i) {
-        const QByteArray tag = "Bench" + QByteArray::number(i);
+        // A name no earlier run used, so that the map cannot already hold it.
+        const QByteArray tag =
+            "Bench" + QByteArray::number(::getpid()) + "-" + QByteArray::number(i);
         const QString key = QString::fromUtf8(tag).toLower();
         const QString path = QFile::decodeName(files[size_t(i)]);
         QElapsedTimer timer;
@@ -132,6 +141,9 @@ int latency(const QString &root, int changes)
             return 1;
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    // Leave the tree as it was made, for the next run over it.
+    for (const QByteArray &file : files)
+        ::removexattr(file.constData(), "user.xdg.tags");
     std::sort(samples.begin(), samples.end());
     const auto at = [&samples](double q) {
         return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];

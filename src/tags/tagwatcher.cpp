@@ -288,10 +288,13 @@ bool TagWatcher::handle(int watch, uint32_t mask, const char *name)
     if (*name == '\0') {
         if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
             // A move reported after the folder was already found again at this path is old news.
+            // (The root alone may be reached through a link.)
             const auto it = m_folders.find(folder);
             struct stat st {};
-            if ((mask & IN_MOVE_SELF) && it != m_folders.end() &&
-                ::lstat(folder.constData(), &st) == 0 && st.st_ino == it->second.inode)
+            const int found = folder == m_root ? ::stat(folder.constData(), &st)
+                                               : ::lstat(folder.constData(), &st);
+            if ((mask & IN_MOVE_SELF) && it != m_folders.end() && found == 0 &&
+                st.st_ino == it->second.inode)
                 return true;
             drop(folder);
             noteMissingRoot();
