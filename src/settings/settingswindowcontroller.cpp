@@ -2,10 +2,7 @@
 
 #include "store/store.h"
 
-#include <QCoreApplication>
 #include <QEvent>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QWidget>
 
 namespace {
@@ -40,8 +37,6 @@ void SettingsWindowController::makeWindow()
     m_window->setWindowTitle(QStringLiteral("Stowly Settings"));
     m_window->resize(kWidth, kHeight);
     m_window->installEventFilter(this);
-    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_window.get());
-    connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit);
 }
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)

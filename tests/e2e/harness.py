@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 # Deadlines, in seconds. Generous on purpose: they only matter when something is broken.
 START_TIMEOUT = 60.0
@@ -172,6 +173,37 @@ class Xlib:
         if self.display:
             self.lib.XCloseDisplay(self.display)
             self.display = None
+
+    def press(self, *keysyms):
+        """Presses the keys (keysym names, modifiers first) through XTEST as xdotool does, and
+        releases them in reverse order. Returns the CLOCK_MONOTONIC time (time.monotonic())
+        at which the press left for the server."""
+        if not hasattr(self, "_xtest"):
+            path = ctypes.util.find_library("Xtst")
+            if not path:
+                raise HarnessError("libXtst not found")
+            self._xtest = ctypes.CDLL(path)
+            self._xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
+                                                      ctypes.c_int, ctypes.c_ulong]
+            self.lib.XStringToKeysym.restype = ctypes.c_ulong
+            self.lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+            self.lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+            self.lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            self.lib.XFlush.argtypes = [ctypes.c_void_p]
+        codes = []
+        for name in keysyms:
+            code = self.lib.XKeysymToKeycode(self.display, self.lib.XStringToKeysym(name.encode()))
+            if not code:
+                raise HarnessError(f"no key code for {name}")
+            codes.append(code)
+        for code in codes:
+            self._xtest.XTestFakeKeyEvent(self.display, code, 1, 0)
+        sent = time.monotonic()
+        self.lib.XFlush(self.display)
+        for code in reversed(codes):
+            self._xtest.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.lib.XFlush(self.display)
+        return sent
 
     def atom(self, name):
         return self.lib.XInternAtom(self.display, name.encode(), 0)
@@ -517,12 +549,15 @@ class Session:
         return result.returncode == 0 and "boolean true" in result.stdout
 
     def opened(self):
-        """What Stowly asked the desktop to open, one entry per request, in order."""
+        """What Stowly asked the desktop to open, one entry per request, in order; local files
+        as paths, whether they came as paths or as file: URLs."""
         try:
             with open(self.opened_log) as f:
-                return f.read().splitlines()
+                lines = f.read().splitlines()
         except FileNotFoundError:
             return []
+        return [urllib.parse.unquote(line[len("file://"):]) if line.startswith("file://")
+                else line for line in lines]
 
     # --- Stowly ---------------------------------------------------------------------------------
 
@@ -662,17 +697,23 @@ def _end_process(process, grace=10.0):
         process.wait()
 
 
-def main_for(test_functions):
-    """Runs the given test functions (each takes the stowly path) and reports like unittest:
-    one line per test, non-zero exit status when any failed. Usage: `harness.main_for([...])`
-    from a test script started as `script.py <path to stowly> [test-name ...]`."""
+def main(namespace):
+    """Runs the test functions of a test script (its globals named test_*, in file order) and
+    reports one line per test; the exit status is non-zero when any failed. A script is started
+    as `script.py <path to stowly> [test_name ...]`; CTest runs one test per process."""
     if len(sys.argv) < 2:
         print(f"usage: {sys.argv[0]} <stowly binary> [test ...]", file=sys.stderr)
         return 2
     stowly = sys.argv[1]
-    wanted = set(sys.argv[2:])
+    wanted = sys.argv[2:]
+    tests = [value for name, value in namespace.items()
+             if name.startswith("test_") and callable(value)]
+    unknown = set(wanted) - {test.__name__ for test in tests}
+    if unknown:
+        print(f"no such test: {', '.join(sorted(unknown))}", file=sys.stderr)
+        return 2
     failures = 0
-    for test in test_functions:
+    for test in tests:
         if wanted and test.__name__ not in wanted:
             continue
         started = time.monotonic()

@@ -30,4 +30,4 @@ def test_signals_quit_and_save(stowly):
 
 
 if __name__ == "__main__":
-    sys.exit(harness.main_for([test_signals_quit_and_save]))
+    sys.exit(harness.main(globals()))

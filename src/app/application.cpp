@@ -1,0 +1,132 @@
+#include "app/application.h"
+
+#include "app/appshortcuts.h"
+#include "app/browsertabsuggestion.h"
+#include "app/statusitem.h"
+#include "app/timingtrace.h"
+#include "panel/panelcontroller.h"
+#include "panel/panelwindow.h"
+#include "platform/hotkey.h"
+#include "platform/linuxdesktopservices.h"
+#include "prefs/userdefaults.h"
+#include "settings/settingswindowcontroller.h"
+#include "store/store.h"
+#include "tags/tagmonitor.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSessionManager>
+
+namespace {
+const QString kHasLaunched = QStringLiteral("hasLaunched");
+} // namespace
+
+Application::Application(QObject *parent) : QObject(parent)
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::saveAtQuit);
+    // Logging out: save first. The autostart entry starts Stowly at the next login, so the
+    // session must not restore a second copy.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+        saveAtQuit();
+    });
+    connect(qApp, &QGuiApplication::saveStateRequest, this, [](QSessionManager &manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    });
+}
+
+Application::~Application() = default;
+
+void Application::start(bool showPanel)
+{
+    if (TimingTrace::requested())
+        m_timingTrace = std::make_unique<TimingTrace>();
+    m_desktopServices = std::make_unique<LinuxDesktopServices>();
+    m_store = std::make_unique<Store>(&m_prefs, m_desktopServices.get());
+    m_panel = std::make_unique<PanelController>(m_store.get());
+    m_settings = std::make_unique<SettingsWindowController>(m_store.get(), &m_prefs);
+    m_finderTagMonitor = std::make_unique<FinderTagMonitor>(m_store.get());
+    m_browserTabSuggestion = std::make_unique<BrowserTabSuggestion>();
+
+    const QPointer<Application> self(this);
+    HotKey::setHandler([self] {
+        if (self)
+            self->togglePanel();
+    });
+    m_hotKey = std::make_unique<HotKey>(m_prefs.shortcuts().toggle);
+    // Any change of the bindings re-registers the toggle binding as it then stands.
+    m_prefs.setOnShortcutsChange([self] {
+        if (self && self->m_hotKey)
+            self->m_hotKey->registerShortcut(self->m_prefs.shortcuts().toggle);
+    });
+
+    m_statusItem = std::make_unique<StatusItem>();
+    connect(m_statusItem.get(), &StatusItem::openPanelRequested, this, &Application::openPanel);
+    connect(m_statusItem.get(), &StatusItem::openSettingsRequested, this,
+            &Application::openSettings);
+    connect(m_statusItem.get(), &StatusItem::revealDataRequested, this, &Application::revealData);
+    connect(m_statusItem.get(), &StatusItem::quitRequested, this, &Application::quit);
+    m_appShortcuts = std::make_unique<AppShortcuts>();
+    connect(m_appShortcuts.get(), &AppShortcuts::settingsRequested, this,
+            &Application::openSettings);
+    connect(m_appShortcuts.get(), &AppShortcuts::quitRequested, this, &Application::quit);
+
+    const bool firstLaunch = !UserDefaults::flag(kHasLaunched);
+    if (firstLaunch)
+        UserDefaults::setFlag(kHasLaunched, true);
+    if (firstLaunch || showPanel)
+        openPanel();
+}
+
+bool Application::isPanelVisible() const
+{
+    return m_panel && m_panel->panel() && m_panel->panel()->isVisible();
+}
+
+void Application::openPanel()
+{
+    if (!m_panel)
+        return;
+    m_panel->show();
+    if (m_timingTrace)
+        m_timingTrace->panelShowing(m_panel->panel());
+}
+
+void Application::togglePanel()
+{
+    if (!m_panel)
+        return;
+    if (isPanelVisible())
+        m_panel->hide(true);
+    else
+        openPanel();
+}
+
+void Application::openSettings()
+{
+    if (m_panel)
+        m_panel->hide(false);
+    if (m_settings)
+        m_settings->show();
+}
+
+void Application::revealData()
+{
+    if (!m_store)
+        return;
+    // Saving first makes the file current, and creates it (and its folder) when missing.
+    m_store->saveNow();
+    m_desktopServices->revealFile(m_store->filePath());
+}
+
+void Application::quit()
+{
+    // Straight out of the event loop: closing windows first would let one of them veto the quit.
+    QCoreApplication::exit(0);
+}
+
+void Application::saveAtQuit()
+{
+    if (m_store)
+        m_store->saveNow();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "prefs/prefs.h"
+
+#include <QObject>
+
+#include <memory>
+
+class AppShortcuts;
+class BrowserTabSuggestion;
+class FinderTagMonitor;
+class HotKey;
+class LinuxDesktopServices;
+class PanelController;
+class SettingsWindowController;
+class StatusItem;
+class TimingTrace;
+class Store;
+
+// The composition root: owns every long-lived object for the whole run, makes them in the
+// start-up order, wires their callbacks, and saves the spaces file at quit.
+class Application : public QObject {
+    Q_OBJECT
+
+public:
+    // Makes Prefs, which loads itself; everything else waits for start().
+    explicit Application(QObject *parent = nullptr);
+    ~Application() override;
+
+    // The start-up sequence. With `showPanel` the panel is shown at the end even when this is
+    // not the first launch (`stowly toggle` started this process).
+    void start(bool showPanel = false);
+
+    Prefs &prefs() { return m_prefs; }
+    Store *store() const { return m_store.get(); }
+    PanelController *panel() const { return m_panel.get(); }
+    BrowserTabSuggestion *browserTabSuggestion() const { return m_browserTabSuggestion.get(); }
+    StatusItem *statusItem() const { return m_statusItem.get(); }
+
+    // The menu's and the command line's actions.
+    void openPanel();
+    void togglePanel();
+    void openSettings();
+    void revealData();
+    // Ends the run; the spaces file is saved on the way out.
+    void quit();
+
+private:
+    bool isPanelVisible() const;
+    void saveAtQuit();
+
+    // In dependency order: each is made after, and destroyed before, what it uses.
+    Prefs m_prefs;
+    std::unique_ptr<LinuxDesktopServices> m_desktopServices;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<PanelController> m_panel;
+    std::unique_ptr<SettingsWindowController> m_settings;
+    std::unique_ptr<FinderTagMonitor> m_finderTagMonitor;
+    std::unique_ptr<BrowserTabSuggestion> m_browserTabSuggestion;
+    std::unique_ptr<HotKey> m_hotKey;
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<AppShortcuts> m_appShortcuts;
+    std::unique_ptr<TimingTrace> m_timingTrace;
+};

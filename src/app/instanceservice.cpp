@@ -1,0 +1,13 @@
+#include "app/instanceservice.h"
+
+InstanceService::InstanceService(QObject *parent) : QObject(parent) {}
+
+void InstanceService::Show()
+{
+    Q_EMIT showRequested();
+}
+
+void InstanceService::Toggle()
+{
+    Q_EMIT toggleRequested();
+}

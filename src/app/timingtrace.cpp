@@ -1,0 +1,52 @@
+#include "app/timingtrace.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+
+TimingTrace::TimingTrace()
+{
+    qApp->installNativeEventFilter(this);
+}
+
+TimingTrace::~TimingTrace()
+{
+    qApp->removeNativeEventFilter(this);
+}
+
+bool TimingTrace::requested()
+{
+    return qEnvironmentVariableIntValue("STOWLY_TRACE_TIMING") == 1;
+}
+
+bool TimingTrace::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType == "xcb_generic_event_t") {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) == XCB_KEY_PRESS)
+            m_lastKeyPress = Clock::now();
+    }
+    return false;
+}
+
+void TimingTrace::panelShowing(QQuickWindow *panel)
+{
+    if (!panel || m_waitingForFrame)
+        return;
+    m_waitingForFrame = true;
+    const Clock::time_point press = m_lastKeyPress;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(panel, &QQuickWindow::frameSwapped, panel, [=, this] {
+        QObject::disconnect(*connection);
+        m_waitingForFrame = false;
+        const Clock::time_point frame = Clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(frame - press).count();
+        const long long ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(frame.time_since_epoch()).count();
+        std::fprintf(stderr, "Stowly timing: panel key_to_frame_ms=%.3f frame_ns=%lld\n", ms, ns);
+        std::fflush(stderr);
+    });
+}

@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""The shell: tray icon and menu, first launch, the command line and the single instance."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+
+import harness
+
+PANEL = "^Stowly$"
+MENU = "^Stowly Menu$"
+SETTINGS = "^Stowly Settings$"
+
+
+def start(session, first_launch=False):
+    if not first_launch:
+        session.mark_launched()
+    session.launch()
+    session.wait_until_running()
+
+
+def open_tray_menu(session):
+    session.click_window(session.wait_for_tray_icon())
+    return session.wait_for_window(MENU)
+
+
+def toggle(session):
+    result = session.run_stowly("toggle")
+    assert result.returncode == 0, f"stowly toggle: {result.returncode} {result.stderr}"
+    assert result.stdout == "" and result.stderr == "", (result.stdout, result.stderr)
+
+
+# --- the tray ------------------------------------------------------------------------------------
+
+def expect_panel(session):
+    session.wait_for_window(PANEL)
+
+
+def expect_settings(session):
+    session.wait_for_window(SETTINGS)
+
+
+def expect_data_shown(session):
+    # Saved first (which recreates the deleted folder), then shown: nobody owns the file
+    # manager's D-Bus name in this session, so its folder is opened instead.
+    harness.wait_until(lambda: session.read_spaces(), what="the spaces file")
+    folder = os.path.dirname(session.spaces_path)
+    harness.wait_until(lambda: folder in session.opened(), what=f"{folder} to be opened")
+    assert session.stowly.poll() is None, "Stowly ended"
+
+
+def expect_quit(session):
+    assert session.wait_for_exit() == 0, session.log()
+    assert session.read_spaces() is not None, "quit without saving"
+
+
+MENU_CASES = [
+    # name, keys pressed in the open menu, what follows
+    ("open", ["Down", "Return"], expect_panel),
+    ("settings", ["Down", "Down", "Return"], expect_settings),
+    ("settings by its key", ["ctrl+comma"], expect_settings),
+    ("show data", ["Down", "Down", "Down", "Return"], expect_data_shown),
+    ("quit", ["Down", "Down", "Down", "Down", "Return"], expect_quit),
+    ("quit by its key", ["ctrl+q"], expect_quit),
+]
+
+
+def test_tray_menu_entries(stowly):
+    for name, keys, expect in MENU_CASES:
+        with harness.Session(stowly, name="tray") as session:
+            start(session)
+            # Every entry must work on a missing data folder too.
+            shutil.rmtree(os.path.dirname(session.spaces_path), ignore_errors=True)
+            open_tray_menu(session)
+            assert not session.find_windows(PANEL), f"{name}: clicking the icon showed the panel"
+            session.key(*keys)
+            try:
+                expect(session)
+            except AssertionError as error:
+                raise AssertionError(f"menu entry '{name}': {error}") from None
+            session.wait_for_no_window(MENU)
+
+
+def test_settings_hides_the_panel(stowly):
+    with harness.Session(stowly, name="settings") as session:
+        start(session)
+        toggle(session)
+        session.wait_for_window(PANEL)
+        open_tray_menu(session)
+        session.key("ctrl+comma")
+        session.wait_for_window(SETTINGS)
+        session.wait_for_no_window(PANEL)
+
+
+# --- first launch --------------------------------------------------------------------------------
+
+def test_first_launch_shows_the_panel_once(stowly):
+    with harness.Session(stowly, name="first") as session:
+        start(session, first_launch=True)
+        session.wait_for_window(PANEL)
+        assert session.has_launched()
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0
+
+        session.launch()
+        session.wait_until_running()
+        # A toggle shows the panel only if the start left it hidden.
+        toggle(session)
+        session.wait_for_window(PANEL)
+
+
+# --- command line and single instance ------------------------------------------------------------
+
+def test_later_starts_reach_the_running_stowly(stowly):
+    with harness.Session(stowly, name="instance") as session:
+        start(session)
+        first = session.stowly
+
+        toggle(session)
+        session.wait_for_window(PANEL)
+        toggle(session)
+        session.wait_for_no_window(PANEL)
+
+        # A plain second start only shows the panel, however often.
+        for _ in range(2):
+            result = session.run_stowly()
+            assert result.returncode == 0, result.stderr
+            session.wait_for_window(PANEL)
+
+        assert first.poll() is None, "the running Stowly ended"
+        assert session.bus_name_owned()
+
+
+def test_toggle_starts_stowly_when_none_runs(stowly):
+    with harness.Session(stowly, name="toggle-start") as session:
+        session.mark_launched()
+        session.launch("toggle")
+        session.wait_until_running()
+        session.wait_for_window(PANEL)
+        # It stays: this is the running Stowly now.
+        toggle(session)
+        session.wait_for_no_window(PANEL)
+        assert session.stowly.poll() is None
+
+
+USAGE_CASES = [
+    # arguments, exit status, where the text goes, text expected
+    (["--help"], 0, "stdout", "Usage: stowly"),
+    (["-h"], 0, "stdout", "Usage: stowly"),
+    (["--version"], 0, "stdout", "stowly "),
+    (["-v"], 0, "stdout", "stowly "),
+    (["bogus"], 2, "stderr", "stowly: unknown command 'bogus'"),
+    (["--bogus"], 2, "stderr", "stowly: unknown option '--bogus'"),
+    (["toggle", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
+]
+
+
+def test_command_line_usage(stowly):
+    # Answered before any display or bus is needed.
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
+           "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+    for args, status, stream, text in USAGE_CASES:
+        result = subprocess.run([stowly, *args], env=env, capture_output=True, text=True,
+                                timeout=harness.WAIT_TIMEOUT)
+        output = getattr(result, stream)
+        assert result.returncode == status, (args, result.returncode, result.stderr)
+        assert text in output, (args, output)
+        if status == 2:
+            assert "Usage: stowly" in result.stderr and result.stdout == "", args
+
+
+def test_without_a_session_bus(stowly):
+    with harness.Session(stowly, bus=False, name="nobus") as session:
+        start(session)
+        session.wait_for_log(r"^Stowly: no D-Bus session bus — `stowly toggle` is unavailable$")
+
+        second = session.run_stowly()
+        assert second.returncode == 1, (second.returncode, second.stderr)
+        assert "already running" in second.stderr, second.stderr
+        assert session.stowly.poll() is None, "the running Stowly ended"
+
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0
+        assert session.read_spaces() is not None
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(globals()))
