@@ -1,6 +1,13 @@
 #include "panel/panelviews.h"
 
+#include "panel/favicons.h"
+#include "panel/fileiconprovider.h"
+#include "panel/iconprovider.h"
+#include "panel/shadowprovider.h"
+
+#include <QIcon>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 
 // The module is linked statically; this pulls its plugin (and so its types) into every program
@@ -13,6 +20,26 @@ void prepareEngine(QQmlEngine &engine)
 {
     // Qt 6.4 does not yet look for modules under the resource root by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
+    engine.addImageProvider(QStringLiteral("fileicon"), new FileIconProvider);
+    engine.addImageProvider(QStringLiteral("shadow"), new ShadowProvider);
+    if (!engine.networkAccessManagerFactory()) {
+        static FaviconNetworkFactory factory;
+        engine.setNetworkAccessManagerFactory(&factory);
+    }
+    // Bare X sessions name no icon theme; Debian's default one then provides the file icons.
+    // Some platform plugins (offscreen) do not even look in the XDG data folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    const QStringList dataIcons =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
+    for (const QString &path : dataIcons) {
+        if (!searchPaths.contains(path))
+            searchPaths.append(path);
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1StringView("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
 }
 
 QUrl rootViewUrl()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prefs/prefs.h"
 #include "store/store.h"
 
 #include <QObject>
@@ -12,4 +13,12 @@ struct StoreForeign {
     QML_FOREIGN(Store)
     QML_NAMED_ELEMENT(Store)
     QML_UNCREATABLE("The Store is created by the application.")
+};
+
+// The preferences, for `required property Prefs prefs`.
+struct PrefsForeign {
+    Q_GADGET
+    QML_FOREIGN(Prefs)
+    QML_NAMED_ELEMENT(Prefs)
+    QML_UNCREATABLE("Prefs are created by the application.")
 };

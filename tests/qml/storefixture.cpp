@@ -1,6 +1,8 @@
 #include "storefixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,4 +56,20 @@ Store *StoreFixture::makeStore(const QJsonValue &spaces, int activeIndex)
 QString StoreFixture::tempPath(const QString &name) const
 {
     return m_dir.filePath(name);
+}
+
+Prefs *StoreFixture::makePrefs()
+{
+    return new Prefs(this);
+}
+
+QString StoreFixture::makeFile(const QString &name, const QByteArray &contents)
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(contents);
+    return path;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prefs/prefs.h"
 #include "store/store.h"
 
 #include <QJsonValue>
@@ -18,6 +19,10 @@ public:
 
     // `spaces` is a list of {name, color, resources: [{name, value, kind, fromFinderTag}]}.
     Q_INVOKABLE Store *makeStore(const QJsonValue &spaces, int activeIndex = 0);
+    // Real preferences, read from the test's own user-defaults file.
+    Q_INVOKABLE Prefs *makePrefs();
+    // Creates a file (and its folders) under the fixture's folder; returns its absolute path.
+    Q_INVOKABLE QString makeFile(const QString &name, const QByteArray &contents = "x");
     // A folder for test files, fresh per fixture.
     Q_INVOKABLE QString tempPath(const QString &name) const;
 

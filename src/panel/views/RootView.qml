@@ -1,30 +1,155 @@
 import QtQuick
 import Stowly.Panel
 
-// The whole content of the floating panel.
+// The whole content of the floating panel: header, pages and footer on the tinted surface, with
+// the Space selector and the drop overlay above them. Takes files, links and text dropped on it.
 Item {
     id: root
 
     required property Store store
-    required property QtObject prefs
+    required property Prefs prefs
+    // Offers the front browser tab when adding starts; optional.
+    property BrowserTabSource browser: null
+
+    readonly property alias bridge: bridge
+    readonly property alias spaceModel: spaceModel
+    readonly property alias resultsModel: resultsModel
+
+    // The accent follows the Space on show, cross-fading with the page slide.
+    property color accent: bridge.accent
+    Behavior on accent {
+        ColorAnimation { duration: 280; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
+    }
 
     implicitWidth: Theme.panelWidth
     implicitHeight: Theme.panelHeight
     width: Theme.panelWidth
     height: Theme.panelHeight
 
+    PanelBridge {
+        id: bridge
+        store: root.store
+        browser: root.browser
+    }
+    SpaceListModel {
+        id: spaceModel
+        store: root.store
+    }
+    ResourceListModel {
+        id: resultsModel
+        store: root.store
+        searchResults: true
+    }
+
+    // Files may have changed while the panel was away.
+    Connections {
+        target: root.Window.window
+        function onVisibleChanged() {
+            if (root.Window.window.visible)
+                bridge.refreshFiles();
+        }
+    }
+
     SpaceSurface {
         anchors.fill: parent
-        color: Theme.spaceColor("graphite")
-        colorIntensity: 0.55
+        color: root.accent
+        colorIntensity: bridge.activeIntensity
         windowOpacity: root.prefs ? root.prefs.windowOpacity : 1.0
         radius: Theme.panelRadius
     }
 
+    Column {
+        anchors.fill: parent
+
+        HeaderView {
+            id: header
+            objectName: "header"
+            width: parent.width
+            store: root.store
+            bridge: bridge
+            accent: root.accent
+        }
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.hairline
+        }
+        SpacePager {
+            id: pager
+            objectName: "pager"
+            width: parent.width
+            height: parent.height - header.height - 1 - footer.height
+            store: root.store
+            bridge: bridge
+            spaceModel: spaceModel
+            results: resultsModel
+            menu: resourceMenu
+            accent: root.accent
+            scale: root.store.isDropTargeted ? 0.985 : 1
+            opacity: root.store.isDropTargeted ? 0.35 : 1
+            Behavior on scale {
+                NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
+            }
+            Behavior on opacity {
+                NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
+            }
+        }
+        FooterView {
+            id: footer
+            objectName: "footer"
+            width: parent.width
+            store: root.store
+            bridge: bridge
+            spaceModel: spaceModel
+            accent: root.accent
+        }
+    }
+
+    // The selector stays loaded while it fades out.
+    Loader {
+        id: selectorLoader
+        objectName: "selectorLoader"
+        anchors.fill: parent
+        active: root.store.showSelector || (item !== null && item.progress > 0)
+        enabled: root.store.showSelector
+        sourceComponent: SpaceSelector {
+            shown: root.store.showSelector
+            store: root.store
+            bridge: bridge
+            spaceModel: spaceModel
+            accent: root.accent
+        }
+    }
+
+    DropOverlay {
+        objectName: "dropOverlay"
+        anchors.fill: parent
+        spaceName: bridge.activeSpaceName
+        accent: root.accent
+        opacity: root.store.isDropTargeted ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
+        }
+    }
+
+    // The panel's outline.
     SmoothRect {
         anchors.fill: parent
         radius: Theme.panelRadius
         strokeColor: Theme.border
         strokeWidth: 1
+    }
+
+    ResourceMenu {
+        id: resourceMenu
+        bridge: bridge
+        spaceModel: spaceModel
+        onEditRequested: (resourceId) => bridge.startEditing(resourceId)
+    }
+
+    DropTarget {
+        anchors.fill: parent
+        store: root.store
     }
 }

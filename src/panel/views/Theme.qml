@@ -16,24 +16,37 @@ QtObject {
     // The surface's base fill before the window-opacity factor.
     readonly property color surfaceBase: Qt.rgba(0.045, 0.055, 0.085, 1.0)
 
+    readonly property int pageWidth: 380
     readonly property int panelWidth: 380
     readonly property int panelHeight: 340
     readonly property int panelRadius: 22
 
-    // The panel is always dark, so graphite takes its dark-appearance colour.
-    function spaceColor(name: string): color {
-        switch (name) {
-        case "blue": return Qt.rgba(0.36, 0.56, 0.98, 1);
-        case "indigo": return Qt.rgba(0.48, 0.47, 0.90, 1);
-        case "violet": return Qt.rgba(0.70, 0.50, 0.93, 1);
-        case "pink": return Qt.rgba(0.94, 0.49, 0.68, 1);
-        case "red": return Qt.rgba(0.92, 0.39, 0.42, 1);
-        case "orange": return Qt.rgba(0.98, 0.59, 0.39, 1);
-        case "yellow": return Qt.rgba(0.94, 0.77, 0.35, 1);
-        case "green": return Qt.rgba(0.40, 0.77, 0.60, 1);
-        case "teal": return Qt.rgba(0.35, 0.75, 0.78, 1);
-        default: return Qt.rgba(0.72, 0.74, 0.78, 1);
-        }
+    // Translucent fills standing in for the desktop materials the panel cannot blur behind:
+    // the header controls' thin one and the selector card's regular one.
+    readonly property color thinMaterial: Qt.rgba(1, 1, 1, 0.07)
+    readonly property color regularMaterial: Qt.rgba(0.115, 0.125, 0.155, 0.94)
+    readonly property color closeDot: Qt.rgba(1.0, 0.38, 0.35, 1)
+    readonly property color destructive: Qt.rgba(1.0, 0.42, 0.40, 1)
+    readonly property color tooltipFill: Qt.rgba(0.16, 0.17, 0.2, 0.97)
+
+    // Timing curves as cubic Béziers: the standard ease curves, and a spring with a damping
+    // fraction of 0.85 (which barely overshoots) fitted to one segment.
+    readonly property var easeOut: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+    readonly property var easeIn: [0.42, 0.0, 1.0, 1.0, 1.0, 1.0]
+    readonly property var easeInOut: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
+    readonly property var spring: [0.24, 0.192, 0.151, 1.154, 1.0, 1.0]
+
+    // Fonts are measured in points of 1/72 inch; the design's sizes are in device-independent
+    // pixels, often fractional, so they are converted with the screen's logical resolution.
+    readonly property real logicalDpi: Qt.application.screens.length > 0
+                                       ? Qt.application.screens[0].logicalPixelDensity * 25.4 : 96
+    function pt(pixels: real): real {
+        return pixels * 72 / logicalDpi;
+    }
+
+    // How long a spring of this response (in seconds) takes to settle, in milliseconds.
+    function springDuration(response: real): int {
+        return Math.round(1110 * response);
     }
 
     // The surface's factor for a window opacity: 0.15 at 0.45 or less, 1 at 1 or more.

@@ -1,0 +1,81 @@
+#include "panel/fileiconprovider.h"
+
+#include "panel/iconprovider.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QUrl>
+
+namespace {
+
+// Looked up once per type and size; icons do not change while the panel runs.
+QHash<QString, QImage> &cache()
+{
+    static QHash<QString, QImage> images;
+    return images;
+}
+
+// Our own outline icons, in the panel's secondary text colour.
+QImage fallbackImage(bool folder, const QSize &size)
+{
+    return IconProvider::render(folder ? QStringLiteral("folder") : QStringLiteral("file"),
+                                QColor::fromRgbF(1, 1, 1, 0.64f), QString(), size);
+}
+
+} // namespace
+
+FileIconProvider::FileIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QStringList FileIconProvider::iconNames(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {QStringLiteral("folder"), QStringLiteral("inode-directory")};
+    static const QMimeDatabase db;
+    // A file that is gone is named by its extension alone; one that exists may be sniffed when
+    // its name says nothing.
+    const QMimeType type = info.exists() ? db.mimeTypeForFile(info)
+                                         : db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    QStringList names{type.iconName(), type.genericIconName()};
+    names << QStringLiteral("text-x-generic") << QStringLiteral("unknown");
+    names.removeDuplicates();
+    names.removeAll(QString());
+    return names;
+}
+
+QImage FileIconProvider::iconImage(const QString &path, const QSize &size)
+{
+    const QSize side = size.isValid() && !size.isEmpty() ? size : QSize(64, 64);
+    const QStringList names = iconNames(path);
+    const QString key =
+        names.join(QLatin1Char(',')) + QLatin1Char('@') + QString::number(side.width());
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (auto it = cache().constFind(key); it != cache().constEnd())
+        return *it;
+    QImage image;
+    for (const QString &name : names) {
+        const QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull()) {
+            image = icon.pixmap(side, 1.0).toImage();
+            if (!image.isNull())
+                break;
+        }
+    }
+    if (image.isNull())
+        image = fallbackImage(names.first() == QLatin1StringView("folder"), side);
+    else if (image.size() != side)
+        image = image.scaled(side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    cache().insert(key, image);
+    return image;
+}
+
+QImage FileIconProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    const QImage image = iconImage(path, requestedSize);
+    if (size)
+        *size = image.size();
+    return image;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "model/resource.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <QVariantMap>
+
+#include <optional>
+
+class BrowserTabSource;
+Q_MOC_INCLUDE("panel/browsertabsource.h")
+class QQuickItem;
+class Store;
+Q_MOC_INCLUDE("store/store.h")
+
+// What the panel's views need from the Store beyond its plain properties: the Space on show
+// (name, accent colour, intensity), the row-feedback ids as text, and the Store operations
+// that take records or identifiers, called with the identifiers' text forms.
+class PanelBridge : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Store *store READ store WRITE setStore NOTIFY storeChanged)
+    // Answers "Start adding" with the front browser tab's URL; may be null.
+    Q_PROPERTY(BrowserTabSource *browser READ browser WRITE setBrowser NOTIFY browserChanged)
+
+    Q_PROPERTY(QString activeSpaceId READ activeSpaceId NOTIFY activeSpaceChanged)
+    Q_PROPERTY(QString activeSpaceName READ activeSpaceName NOTIFY activeSpaceChanged)
+    Q_PROPERTY(double activeIntensity READ activeIntensity NOTIFY activeSpaceChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY activeSpaceChanged)
+    Q_PROPERTY(int spaceCount READ spaceCount NOTIFY spaceCountChanged)
+    // The Store's derived search and swipe state, as properties.
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(double dragOffset READ dragOffset NOTIFY dragOffsetChanged)
+
+    Q_PROPERTY(QString editingId READ editingId WRITE setEditingId NOTIFY editingIdChanged)
+    Q_PROPERTY(QString copiedId READ copiedId NOTIFY copiedIdChanged)
+    Q_PROPERTY(QString flashId READ flashId NOTIFY flashIdChanged)
+
+public:
+    explicit PanelBridge(QObject *parent = nullptr);
+
+    Store *store() const { return m_store; }
+    void setStore(Store *store);
+    BrowserTabSource *browser() const;
+    void setBrowser(BrowserTabSource *browser);
+
+    QString activeSpaceId() const;
+    QString activeSpaceName() const;
+    double activeIntensity() const;
+    QColor accent() const;
+    int spaceCount() const;
+    bool isSearching() const;
+    double dragOffset() const;
+
+    QString editingId() const;
+    void setEditingId(const QString &id);
+    QString copiedId() const;
+    QString flashId() const;
+
+    // Spaces.
+    Q_INVOKABLE void switchTo(int index);
+    Q_INVOKABLE void addSpace(const QString &name);
+    Q_INVOKABLE void renameSpace(const QString &spaceId, const QString &name);
+    Q_INVOKABLE void deleteSpace(const QString &spaceId);
+
+    // Resources, by id (looked up in every Space).
+    Q_INVOKABLE void open(const QString &resourceId);
+    Q_INVOKABLE void copy(const QString &resourceId);
+    Q_INVOKABLE void reveal(const QString &resourceId);
+    Q_INVOKABLE void remove(const QString &resourceId);
+    Q_INVOKABLE void moveTo(const QString &resourceId, const QString &spaceId);
+    // The row editor: opens it for one resource, and saves it (then closes it).
+    Q_INVOKABLE void startEditing(const QString &resourceId);
+    Q_INVOKABLE void commitEdit(const QString &resourceId, const QString &name,
+                                const QString &value);
+
+    // Adding and searching.
+    Q_INVOKABLE bool addFromText(const QString &text);
+    Q_INVOKABLE void submitSearch();
+    Q_INVOKABLE void requestChooseFiles();
+    Q_INVOKABLE void requestClosePanel();
+    // Asks every list to read the file system again (the panel is being shown).
+    Q_INVOKABLE void refreshFiles() { Q_EMIT refreshRequested(); }
+    // What the search's add line offers for `text`: {name, detail}, or an empty map.
+    Q_INVOKABLE QVariantMap resourceFromText(const QString &text) const;
+    // The add field's first text: the front browser tab's URL, else a link on the clipboard.
+    Q_INVOKABLE QString startAddingDraft() const;
+
+    // Drags a resource out of the panel (blocks until the drop); `source` is the row.
+    Q_INVOKABLE void startDrag(const QString &resourceId, QQuickItem *source);
+
+    // The edit rules: a blank field keeps the old value; a file path is tilde-expanded; a link
+    // value that does not parse keeps the old URL.
+    static Resource edited(const Resource &resource, const QString &name, const QString &value);
+    // "~" and "~user" at the start of a path, expanded.
+    static QString expandTilde(const QString &path);
+    // The first text of the add field (see startAddingDraft()).
+    static QString draftFor(const std::optional<QString> &browserURL, const QString &clipboard);
+
+Q_SIGNALS:
+    void storeChanged();
+    void browserChanged();
+    void activeSpaceChanged();
+    void spaceCountChanged();
+    void isSearchingChanged();
+    void dragOffsetChanged();
+    void refreshRequested();
+    void editingIdChanged();
+    void copiedIdChanged();
+    void flashIdChanged();
+
+private:
+    std::optional<Resource> find(const QString &resourceId) const;
+    void checkActiveSpace();
+    void checkSearching();
+    void checkDragOffset();
+
+    QPointer<Store> m_store;
+    QPointer<BrowserTabSource> m_browser;
+    QString m_lastActiveId;
+    QString m_lastActiveName;
+    double m_lastIntensity = -1;
+    QColor m_lastAccent;
+    int m_lastCount = -1;
+    bool m_lastSearching = false;
+    double m_lastDragOffset = 0;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+// A list model over records identified by a UUID `id`, brought up to date by comparing the list
+// it shows with a new one: rows that went away are removed, new ones inserted, reordered ones
+// moved and edited ones reported as changed. Views therefore see only fine-grained changes and
+// keep their animations and scroll position; nothing is ever reset.
+template <typename Record> class SyncedListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+
+    const QList<Record> &rows() const { return m_rows; }
+
+protected:
+    // True when the two versions of one record look the same in the view.
+    virtual bool sameContent(const Record &a, const Record &b) const { return a == b; }
+
+    // Returns true when the number of rows changed.
+    bool sync(const QList<Record> &next)
+    {
+        const qsizetype before = m_rows.size();
+        QSet<QUuid> wanted;
+        wanted.reserve(next.size());
+        for (const Record &record : next)
+            wanted.insert(record.id);
+
+        // 1. Remove what is gone, in ranges from the end so earlier rows keep their positions.
+        for (qsizetype i = m_rows.size() - 1; i >= 0;) {
+            if (wanted.contains(m_rows.at(i).id)) {
+                --i;
+                continue;
+            }
+            qsizetype first = i;
+            while (first > 0 && !wanted.contains(m_rows.at(first - 1).id))
+                --first;
+            beginRemoveRows(QModelIndex(), int(first), int(i));
+            m_rows.remove(first, i - first + 1);
+            endRemoveRows();
+            i = first - 1;
+        }
+
+        QSet<QUuid> present;
+        present.reserve(m_rows.size());
+        for (const Record &record : std::as_const(m_rows))
+            present.insert(record.id);
+
+        // 2. Walk the new order: keep, move up, or insert (runs of new records at once).
+        for (qsizetype i = 0; i < next.size();) {
+            const Record &want = next.at(i);
+            if (i < m_rows.size() && m_rows.at(i).id == want.id) {
+                if (!sameContent(m_rows.at(i), want)) {
+                    m_rows[i] = want;
+                    const QModelIndex at = index(int(i));
+                    Q_EMIT dataChanged(at, at);
+                } else {
+                    m_rows[i] = want;
+                }
+                ++i;
+                continue;
+            }
+            if (present.contains(want.id)) {
+                qsizetype from = i + 1;
+                while (m_rows.at(from).id != want.id)
+                    ++from;
+                beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(i));
+                m_rows.move(from, i);
+                endMoveRows();
+                continue; // compared on the next pass through this position
+            }
+            qsizetype last = i;
+            while (last + 1 < next.size() && !present.contains(next.at(last + 1).id))
+                ++last;
+            beginInsertRows(QModelIndex(), int(i), int(last));
+            for (qsizetype k = i; k <= last; ++k) {
+                m_rows.insert(k, next.at(k));
+                present.insert(next.at(k).id);
+            }
+            endInsertRows();
+            i = last + 1;
+        }
+        return m_rows.size() != before;
+    }
+
+    // Every row changed in the given roles (state read from outside the records).
+    void touchAll(const QList<int> &roles)
+    {
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
+    }
+
+private:
+    QList<Record> m_rows;
+};

@@ -1,0 +1,64 @@
+import QtQuick
+
+// A resource's icon in a 20 × 20 frame: the file's icon from the icon theme, or for a link the
+// site's icon from the favicon service, with a globe (or an envelope for mail) until it arrives
+// or when there is none.
+Item {
+    id: root
+
+    required property bool isLink
+    required property string value
+    required property url faviconUrl
+    required property bool isMail
+
+    readonly property real pixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
+    readonly property bool faviconShown: favicon.status === Image.Ready
+
+    implicitWidth: 20
+    implicitHeight: 20
+
+    Image {
+        anchors.fill: parent
+        visible: !root.isLink
+        source: root.isLink ? "" : "image://fileicon/" + encodeURIComponent(root.value)
+        sourceSize: Qt.size(Math.ceil(20 * root.pixelRatio), Math.ceil(20 * root.pixelRatio))
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: root.isLink && root.faviconShown
+        radius: 5
+        color: Qt.rgba(1, 1, 1, 0.9)
+
+        Image {
+            id: favicon
+            anchors.centerIn: parent
+            width: 16
+            height: 16
+            source: root.isLink ? root.faviconUrl : ""
+            sourceSize: Qt.size(64, 64)
+            asynchronous: true
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: root.isLink && !root.faviconShown
+        radius: 5
+        color: Qt.rgba(1, 1, 1, 0.08)
+
+        Icon {
+            anchors.centerIn: parent
+            name: root.isMail ? "envelope" : "globe"
+            size: 11
+            weight: "medium"
+            color: Theme.secondary
+        }
+    }
+}

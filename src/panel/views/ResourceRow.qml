@@ -1,0 +1,306 @@
+import QtQuick
+import Stowly.Panel
+
+// One resource in a list or in the search results: icon, name and detail, the feedback of the
+// Store (copied, just added), hover actions, the context menu, dragging out, and the in-place
+// editor for its name and path or URL.
+Item {
+    id: root
+
+    required property string resourceId
+    required property bool isLink
+    required property string name
+    required property string value
+    required property string detail
+    required property bool fileExists
+    required property bool fromFinderTag
+    required property url faviconUrl
+    required property bool isMail
+    // The Space the row belongs to (in search results, the Space on show).
+    required property string spaceId
+    required property PanelBridge bridge
+    required property ResourceMenu menu
+    required property color accent
+    property bool isSelected: false
+
+    readonly property bool editing: bridge.editingId === resourceId
+    readonly property bool copied: bridge.copiedId === resourceId
+    readonly property bool flashing: bridge.flashId === resourceId
+    readonly property bool hovering: hover.hovered
+    // What the right end shows, first match wins.
+    readonly property string trailing: copied ? "copied"
+                                              : hovering ? "pill"
+                                                         : isSelected ? "hint" : ""
+
+    implicitHeight: editing ? editorLoader.implicitHeight : 34
+    height: implicitHeight
+
+    function startEditing() {
+        bridge.startEditing(resourceId);
+    }
+
+    // Background, first match wins: flash, selection, hover or editing, nothing.
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: Theme.hover
+        opacity: (root.hovering || root.editing) && !root.isSelected && !root.flashing ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: Theme.withAlpha(root.accent, 0.16)
+        visible: root.isSelected && !root.flashing
+    }
+    Rectangle {
+        id: flashFill
+        anchors.fill: parent
+        radius: 10
+        color: Theme.withAlpha(root.accent, 0.22)
+        opacity: 0
+        states: State {
+            name: "flash"
+            when: root.flashing
+            PropertyChanges { target: flashFill; opacity: 1 }
+        }
+        transitions: Transition {
+            from: "flash"
+            NumberAnimation {
+                property: "opacity"
+                duration: 400
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Theme.easeOut
+            }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: "transparent"
+        border.width: 0.8
+        border.color: root.isSelected ? Theme.withAlpha(root.accent, 0.35) : "transparent"
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    // --- plain row ---------------------------------------------------------------------------
+    Item {
+        id: plain
+        anchors.fill: parent
+        visible: !root.editing
+
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            property point pressPoint
+            property bool dragged: false
+
+            onPressed: (event) => {
+                pressPoint = Qt.point(event.x, event.y);
+                dragged = false;
+            }
+            onPositionChanged: (event) => {
+                if (!pressed || dragged || !(pressedButtons & Qt.LeftButton))
+                    return;
+                const dx = event.x - pressPoint.x, dy = event.y - pressPoint.y;
+                if (Math.sqrt(dx * dx + dy * dy) >= Qt.styleHints.startDragDistance) {
+                    dragged = true;
+                    root.bridge.startDrag(root.resourceId, root);
+                }
+            }
+            onClicked: (event) => {
+                if (dragged)
+                    return;
+                if (event.button === Qt.RightButton)
+                    root.menu.openFor(root.resourceId, root.isLink, root.fromFinderTag, root.spaceId);
+                else
+                    root.bridge.open(root.resourceId);
+            }
+        }
+
+        ResourceIcon {
+            id: icon
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
+            isLink: root.isLink
+            value: root.value
+            faviconUrl: root.faviconUrl
+            isMail: root.isMail
+        }
+
+        Item {
+            id: texts
+            readonly property real trailingWidth: root.trailing === "copied" ? copiedMark.width
+                                                 : root.trailing === "pill" ? pill.width
+                                                 : root.trailing === "hint" ? hint.width : 0
+            readonly property real tagWidth: root.fromFinderTag ? 6 + tag.width : 0
+            x: icon.x + icon.width + 10
+            width: Math.max(0, parent.width - x - 8 - (trailingWidth > 0 ? 20 + trailingWidth : 10))
+            height: parent.height
+
+            Text {
+                id: nameText
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(0, texts.width - texts.tagWidth))
+                text: root.name
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pointSize: Theme.pt(13)
+                font.weight: Font.Medium
+                color: !root.isLink && !root.fileExists ? Theme.tertiary : Theme.primary
+            }
+            Text {
+                id: detailText
+                x: nameText.width + 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, texts.width - x - texts.tagWidth)
+                visible: width > 8
+                text: root.detail
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                font.pointSize: Theme.pt(12)
+                color: Theme.tertiary
+            }
+            Icon {
+                id: tag
+                x: Math.min(nameText.width + 6 + (detailText.visible ? detailText.implicitWidth + 6 : 0),
+                            texts.width - width)
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.fromFinderTag
+                name: "tag"
+                size: 10
+                color: Theme.tertiary
+
+                HoverHandler { id: tagHover }
+                HoverTip {
+                    text: "From file tag"
+                    shown: tagHover.hovered
+                }
+            }
+        }
+
+        // The right end: the copied mark, the hover pill or the selection's key hint.
+        Row {
+            id: copiedMark
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            opacity: root.trailing === "copied" ? 1 : 0
+            scale: root.trailing === "copied" ? 1 : 0.9
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
+            }
+            Behavior on scale {
+                NumberAnimation { duration: 180; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
+            }
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "check"
+                size: 9.5
+                weight: "bold"
+                color: Theme.success
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Copied"
+                font.pointSize: Theme.pt(11)
+                font.weight: Font.Medium
+                color: Theme.success
+            }
+        }
+
+        PillButton {
+            id: pill
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            title: root.isLink ? "Copy" : "Open"
+            systemImage: root.isLink ? "copy" : ""
+            opacity: root.trailing === "pill" ? 1 : 0
+            visible: opacity > 0
+            enabled: root.trailing === "pill"
+            Behavior on opacity {
+                NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
+            }
+            onClicked: root.isLink ? root.bridge.copy(root.resourceId) : root.bridge.open(root.resourceId)
+        }
+
+        KeyHint {
+            id: hint
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: "↩"
+            visible: root.trailing === "hint"
+        }
+
+        HoverTip {
+            text: root.value
+            shown: root.hovering && !pill.hovering
+        }
+    }
+
+    // --- editor ------------------------------------------------------------------------------
+    Loader {
+        id: editorLoader
+        width: parent.width
+        active: root.editing
+        visible: active
+        sourceComponent: Item {
+            id: editor
+            implicitHeight: 8 + editorColumn.implicitHeight + 8
+
+            function commit() {
+                root.bridge.commitEdit(root.resourceId, nameField.text, valueField.text);
+            }
+
+            Column {
+                id: editorColumn
+                x: 10
+                y: 8
+                width: parent.width - 20
+                spacing: 4
+
+                PlainField {
+                    id: nameField
+                    width: parent.width
+                    height: 17
+                    text: root.name
+                    placeholder: "Name"
+                    font.pointSize: Theme.pt(13)
+                    font.weight: Font.Medium
+                    KeyNavigation.tab: valueField
+                    onAccepted: editor.commit()
+                    Component.onCompleted: forceActiveFocus()
+                }
+                PlainField {
+                    id: valueField
+                    width: parent.width
+                    height: 16
+                    text: root.value
+                    placeholder: root.isLink ? "URL" : "Path"
+                    font.pointSize: Theme.pt(12)
+                    color: Theme.secondary
+                    KeyNavigation.backtab: nameField
+                    onAccepted: editor.commit()
+                }
+                Text {
+                    text: "↩ save · esc cancel"
+                    font.pointSize: Theme.pt(10.5)
+                    color: Theme.tertiary
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,162 @@
+import QtQuick
+import Stowly.Panel
+
+// A Space's resources: the heading, the rows, and the "Add" line or the add field at the end.
+ListView {
+    id: root
+
+    required property string spaceId
+    required property Store store
+    required property PanelBridge bridge
+    required property ResourceMenu menu
+    required property color accent
+
+    // The add field's text; kept while the section is on screen.
+    property string draft: ""
+    readonly property bool adding: store.isAddingResource && bridge.activeSpaceId === spaceId
+
+    function startAdding() {
+        draft = bridge.startAddingDraft();
+        store.isAddingResource = true;
+    }
+
+    function submitDraft() {
+        if (bridge.addFromText(draft)) {
+            draft = "";
+            store.isAddingResource = false;
+        }
+    }
+
+    boundsBehavior: Flickable.StopAtBounds
+    bottomMargin: 10
+    reuseItems: false
+
+    model: ResourceListModel {
+        id: resourceModel
+        store: root.store
+        spaceId: root.spaceId
+    }
+
+    Connections {
+        target: root.bridge
+        function onRefreshRequested() { resourceModel.refreshFileState(); }
+    }
+
+    header: Column {
+        width: ListView.view ? ListView.view.width : 0
+
+        SectionLabel {
+            width: parent.width
+            title: "Resources"
+        }
+        Text {
+            objectName: "emptyText"
+            width: parent.width
+            height: 34
+            visible: resourceModel.count === 0 && !root.adding
+            leftPadding: 8
+            rightPadding: 8
+            verticalAlignment: Text.AlignVCenter
+            text: "Drop files or links here, or add one below."
+            font.pointSize: Theme.pt(12)
+            color: Theme.tertiary
+            elide: Text.ElideRight
+        }
+    }
+
+    delegate: ResourceRow {
+        required property int index
+        width: ListView.view.width
+        spaceId: root.spaceId
+        bridge: root.bridge
+        menu: root.menu
+        accent: root.accent
+        isSelected: false
+    }
+
+    footer: Loader {
+        width: ListView.view ? ListView.view.width : 0
+        sourceComponent: root.adding ? addField : addLine
+    }
+
+    Component {
+        id: addLine
+        AddButton {
+            objectName: "addButton"
+            title: "Add"
+            onClicked: root.startAdding()
+        }
+    }
+
+    Component {
+        id: addField
+        Rectangle {
+            objectName: "addField"
+            height: 34
+            radius: 10
+            color: Theme.hover
+
+            Item {
+                id: plusSlot
+                x: 8
+                width: 20
+                height: parent.height
+                Icon {
+                    anchors.centerIn: parent
+                    name: "plus"
+                    size: 11
+                    weight: "semibold"
+                    color: Theme.tertiary
+                }
+            }
+            PlainField {
+                id: draftField
+                objectName: "draftField"
+                anchors.left: plusSlot.right
+                anchors.leftMargin: 8
+                anchors.right: choose.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                height: 20
+                text: root.draft
+                placeholder: "Paste a link or file path"
+                font.pointSize: Theme.pt(13)
+                onTextEdited: root.draft = text
+                onAccepted: root.submitDraft()
+                Component.onCompleted: forceActiveFocus()
+            }
+            PillButton {
+                id: choose
+                objectName: "chooseButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                title: "Choose…"
+                onClicked: root.bridge.requestChooseFiles()
+            }
+        }
+    }
+
+    // New rows fade and slide in from the top, removed ones leave the same way.
+    add: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.springDuration(0.24)
+                              easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
+            NumberAnimation { property: "y"; from: ViewTransition.destination.y - 34; duration: Theme.springDuration(0.24)
+                              easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
+        }
+    }
+    remove: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "opacity"; to: 0; duration: Theme.springDuration(0.22)
+                              easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
+            NumberAnimation { property: "y"; to: ViewTransition.item.y - 34; duration: Theme.springDuration(0.22)
+                              easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
+        }
+    }
+    displaced: Transition {
+        NumberAnimation { properties: "x,y"; duration: Theme.springDuration(0.22)
+                          easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
+        NumberAnimation { property: "opacity"; to: 1; duration: 0 }
+    }
+}

@@ -1,0 +1,138 @@
+import QtQuick
+import Stowly.Panel
+
+// The search results of the Space on show, best first, with the selection, the key hints and,
+// when nothing matches, the line that adds the typed text as a resource.
+ListView {
+    id: root
+
+    required property Store store
+    required property PanelBridge bridge
+    required property ResourceListModel results
+    required property ResourceMenu menu
+    required property color accent
+
+    // What the typed text would add, when it makes a resource: {name, detail}.
+    readonly property var candidate: bridge.isSearching && results.count === 0
+                                     ? bridge.resourceFromText(store.query) : ({})
+    readonly property bool showsAddLine: candidate.name !== undefined
+
+    boundsBehavior: Flickable.StopAtBounds
+    bottomMargin: 10
+    model: results
+
+    Connections {
+        target: root.store
+        function onSelectedResultChanged() {
+            if (root.store.selectedResult < root.count)
+                root.positionViewAtIndex(root.store.selectedResult, ListView.Contain);
+        }
+    }
+
+    header: SectionLabel {
+        objectName: "resultsLabel"
+        width: ListView.view ? ListView.view.width : 0
+        title: root.results.count > 0 ? "Results" : "No matches"
+
+        Row {
+            objectName: "resultHints"
+            visible: root.results.count > 0
+            spacing: 4
+            height: parent.height
+
+            KeyHint {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "↩"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "open"
+                font.pointSize: Theme.pt(10.5)
+                color: Theme.tertiary
+            }
+            Item {
+                width: 4
+                height: 1
+            }
+            KeyHint {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Ctrl+↩"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "copy"
+                font.pointSize: Theme.pt(10.5)
+                color: Theme.tertiary
+            }
+        }
+    }
+
+    delegate: ResourceRow {
+        required property int index
+        width: ListView.view.width
+        spaceId: root.bridge.activeSpaceId
+        bridge: root.bridge
+        menu: root.menu
+        accent: root.accent
+        isSelected: index === root.store.selectedResult
+    }
+
+    footer: Item {
+        width: ListView.view ? ListView.view.width : 0
+        height: root.showsAddLine ? 34 : 0
+        visible: root.showsAddLine
+
+        Rectangle {
+            objectName: "addLine"
+            anchors.fill: parent
+            radius: 10
+            color: Theme.withAlpha(root.accent, 0.16)
+
+            Item {
+                id: addIcon
+                x: 8
+                width: 20
+                height: parent.height
+                Icon {
+                    anchors.centerIn: parent
+                    name: "plus-circle"
+                    size: 14
+                    color: root.accent
+                }
+            }
+            Text {
+                id: addTitle
+                objectName: "addLineTitle"
+                x: addIcon.x + addIcon.width + 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - x - 8 - addHint.width - 10)
+                text: "Add " + (root.candidate.name ?? "")
+                elide: Text.ElideRight
+                font.pointSize: Theme.pt(13)
+                font.weight: Font.Medium
+                color: Theme.primary
+            }
+            Text {
+                x: addTitle.x + addTitle.width + 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, addHint.x - 10 - x)
+                visible: width > 8
+                text: root.candidate.detail ?? ""
+                elide: Text.ElideMiddle
+                font.pointSize: Theme.pt(12)
+                color: Theme.tertiary
+            }
+            KeyHint {
+                id: addHint
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "↩"
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.bridge.submitSearch()
+            }
+        }
+    }
+}

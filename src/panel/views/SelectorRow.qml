@@ -1,0 +1,103 @@
+import QtQuick
+
+// One clickable row of the Space selector: a Space (with its colour dot and digit hint) or the
+// "New Space" entry.
+Item {
+    id: root
+
+    required property string title
+    required property bool isActive
+    property string systemImage: ""
+    property color dot: "transparent"
+    property bool hasDot: false
+    property string shortcut: ""
+    property bool muted: false
+    property color accent: Theme.primary
+    readonly property bool hovering: hover.hovered
+
+    signal clicked()
+    signal contextMenuRequested()
+
+    implicitHeight: 28
+    height: 28
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: root.isActive ? Theme.withAlpha(root.accent, 0.18)
+                             : root.hovering ? Theme.selected : "transparent"
+    }
+
+    Item {
+        id: glyph
+        x: 8
+        width: 12
+        height: parent.height
+
+        Icon {
+            anchors.centerIn: parent
+            visible: root.systemImage.length > 0
+            name: root.systemImage
+            size: 10.5
+            weight: "semibold"
+            color: root.muted ? Theme.secondary : Theme.primary
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            visible: root.systemImage.length === 0 && root.hasDot
+            width: 7
+            height: 7
+            radius: 3.5
+            color: root.dot
+            opacity: root.isActive ? 1.0 : 0.55
+        }
+        Icon {
+            anchors.centerIn: parent
+            visible: root.systemImage.length === 0 && !root.hasDot
+            name: "check"
+            size: 9.5
+            weight: "bold"
+            color: root.muted ? Theme.secondary : Theme.primary
+            opacity: root.isActive ? 1 : 0
+        }
+    }
+
+    Text {
+        id: titleText
+        x: glyph.x + glyph.width + 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, (hint.visible ? hint.x - 8 : parent.width - 8) - x)
+        text: root.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pointSize: Theme.pt(13)
+        font.weight: root.isActive ? Font.DemiBold : Font.Normal
+        color: root.muted ? Theme.secondary : Theme.primary
+    }
+
+    Text {
+        id: hint
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.shortcut.length > 0
+        text: root.shortcut
+        font.pointSize: Theme.pt(11)
+        color: Theme.tertiary
+    }
+
+    HoverHandler {
+        id: hover
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (event) => {
+            if (event.button === Qt.RightButton)
+                root.contextMenuRequested();
+            else
+                root.clicked();
+        }
+    }
+}

@@ -1,0 +1,220 @@
+import QtQuick
+import Stowly.Panel
+
+// The drop-down list of Spaces over the top-left of the panel: switch, create, rename, delete.
+// It is made afresh each time it opens, so nothing typed before carries over.
+Item {
+    id: root
+
+    required property Store store
+    required property PanelBridge bridge
+    required property SpaceListModel spaceModel
+    required property color accent
+
+    // False while it closes: it fades out before it goes.
+    property bool shown: true
+    // 0 (gone) … 1 (fully shown), driven by `shown`.
+    property real progress: 0
+
+    property bool creating: false
+    property string newName: ""
+    property string renamingID: ""
+    property string renameText: ""
+    // The id of the Space whose context menu is open.
+    property string menuSpaceId: ""
+
+    Component.onCompleted: progress = Qt.binding(() => shown ? 1 : 0)
+    Behavior on progress {
+        NumberAnimation {
+            duration: Theme.springDuration(root.shown ? 0.2 : 0.18)
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Theme.spring
+        }
+    }
+    // Opened again while still fading out: it starts from scratch all the same.
+    onShownChanged: {
+        if (shown) {
+            creating = false;
+            newName = "";
+            renamingID = "";
+            renameText = "";
+        }
+    }
+
+    function close() {
+        store.showSelector = false;
+    }
+
+    function startRename(spaceId: string, name: string) {
+        renameText = name;
+        renamingID = spaceId;
+    }
+
+    function submitRename() {
+        bridge.renameSpace(renamingID, renameText);
+        renamingID = "";
+    }
+
+    function submitNew() {
+        bridge.addSpace(newName);
+        newName = "";
+        creating = false;
+    }
+
+    // The backdrop: invisible, but a click anywhere outside the list closes it.
+    MouseArea {
+        objectName: "backdrop"
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: root.close()
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.001)
+        }
+    }
+
+    Item {
+        id: card
+        objectName: "selectorCard"
+        x: 10
+        y: 36
+        width: 210
+        height: column.implicitHeight + 10
+        transformOrigin: Item.TopLeft
+        opacity: root.progress
+        scale: 0.97 + 0.03 * root.progress
+
+        BorderImage {
+            readonly property int blur: 22
+            readonly property int edge: blur + 14 + 1
+            x: -blur
+            y: -blur + 9
+            width: parent.width + 2 * blur
+            height: parent.height + 2 * blur
+            source: "image://shadow/14/" + blur
+            border { left: edge; top: edge; right: edge; bottom: edge }
+            opacity: 0.3
+        }
+        SmoothRect {
+            anchors.fill: parent
+            radius: 14
+            fillColor: Theme.regularMaterial
+        }
+        SmoothRect {
+            anchors.fill: parent
+            radius: 14
+            strokeColor: Theme.border
+            strokeWidth: 0.8
+        }
+        // Clicks on the card's padding do not reach the backdrop.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+        }
+
+        Column {
+            id: column
+            x: 5
+            y: 5
+            width: parent.width - 10
+            spacing: 1
+
+            Repeater {
+                model: root.spaceModel
+
+                Loader {
+                    id: entry
+                    required property int index
+                    required property string spaceId
+                    required property string name
+                    required property color spaceColor
+
+                    width: column.width
+                    sourceComponent: root.renamingID === spaceId ? renameField : spaceRow
+
+                    Component {
+                        id: spaceRow
+                        SelectorRow {
+                            objectName: "spaceRow" + entry.index
+                            title: entry.name
+                            hasDot: true
+                            dot: entry.spaceColor
+                            shortcut: entry.index < 9 ? "Ctrl+" + (entry.index + 1) : ""
+                            isActive: entry.index === root.store.activeIndex
+                            accent: root.accent
+                            onClicked: root.bridge.switchTo(entry.index)
+                            onContextMenuRequested: {
+                                root.menuSpaceId = entry.spaceId;
+                                spaceMenu.popup();
+                            }
+                        }
+                    }
+                    Component {
+                        id: renameField
+                        NameField {
+                            objectName: "renameField"
+                            placeholder: "Space name"
+                            text: root.renameText
+                            input.onTextEdited: root.renameText = input.text
+                            onAccepted: root.submitRename()
+                            Component.onCompleted: input.forceActiveFocus()
+                        }
+                    }
+                }
+            }
+
+            Item {
+                width: column.width
+                height: 9
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 1
+                    color: Theme.hairline
+                }
+            }
+
+            Loader {
+                width: column.width
+                sourceComponent: root.creating ? createField : newRow
+            }
+        }
+    }
+
+    Component {
+        id: newRow
+        SelectorRow {
+            objectName: "newSpaceRow"
+            title: "New Space"
+            systemImage: "plus"
+            isActive: false
+            muted: true
+            onClicked: root.creating = true
+        }
+    }
+    Component {
+        id: createField
+        NameField {
+            objectName: "createField"
+            placeholder: "New Space"
+            text: root.newName
+            input.onTextEdited: root.newName = input.text
+            onAccepted: root.submitNew()
+            Component.onCompleted: input.forceActiveFocus()
+        }
+    }
+
+    SpaceMenu {
+        id: spaceMenu
+        canDelete: root.spaceModel.count >= 2
+        onRenameRequested: {
+            for (let i = 0; i < root.spaceModel.count; ++i) {
+                if (root.spaceModel.idAt(i) === root.menuSpaceId) {
+                    root.startRename(root.menuSpaceId, root.spaceModel.nameAt(i));
+                    return;
+                }
+            }
+        }
+        onDeleteRequested: root.bridge.deleteSpace(root.menuSpaceId)
+    }
+}
