@@ -58,8 +58,10 @@ PortalShortcut::PortalShortcut(QDBusConnection bus, QObject *parent)
 {
     qDBusRegisterMetaType<PortalShortcutEntry>();
     qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
+    // Slots take the whole message: a slot with D-Bus types in its signature can fail to connect
+    // while QtDBus is still registering those types.
     m_bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                  SLOT(onActivated(QDBusMessage)));
 }
 
 PortalShortcut::~PortalShortcut()
@@ -161,7 +163,7 @@ QString PortalShortcut::listenForResponse()
     m_requestPath =
         QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     m_bus.connect(portalService, m_requestPath, requestInterface, QStringLiteral("Response"), this,
-                  SLOT(onResponse(uint, QVariantMap)));
+                  SLOT(onResponse(QDBusMessage)));
     return token;
 }
 
@@ -170,7 +172,7 @@ void PortalShortcut::stopListening()
     if (m_requestPath.isEmpty())
         return;
     m_bus.disconnect(portalService, m_requestPath, requestInterface, QStringLiteral("Response"),
-                     this, SLOT(onResponse(uint, QVariantMap)));
+                     this, SLOT(onResponse(QDBusMessage)));
     m_requestPath.clear();
 }
 
@@ -182,7 +184,7 @@ void PortalShortcut::watchRequestReply(const QDBusPendingCall &call)
         QDBusPendingReply<QDBusObjectPath> reply = *w;
         if (reply.isError()) {
             stopListening();
-            onResponse(responseOther, {});
+            respond(responseOther, {});
             return;
         }
         const QString path = reply.value().path();
@@ -190,7 +192,7 @@ void PortalShortcut::watchRequestReply(const QDBusPendingCall &call)
             stopListening();
             m_requestPath = path;
             m_bus.connect(portalService, m_requestPath, requestInterface,
-                          QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+                          QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
         }
     });
 }
@@ -232,7 +234,17 @@ void PortalShortcut::closeSession()
     m_session.clear();
 }
 
-void PortalShortcut::onResponse(uint response, const QVariantMap &results)
+void PortalShortcut::onResponse(const QDBusMessage &message)
+{
+    const QList<QVariant> args = message.arguments();
+    const uint response = args.isEmpty() ? responseOther : args.at(0).toUInt();
+    QVariantMap results;
+    if (args.size() > 1)
+        results = qdbus_cast<QVariantMap>(args.at(1));
+    respond(response, results);
+}
+
+void PortalShortcut::respond(uint response, const QVariantMap &results)
 {
     stopListening();
     if (m_step == Step::creating) {
@@ -263,9 +275,13 @@ void PortalShortcut::finishStep()
         startBinding();
 }
 
-void PortalShortcut::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong,
-                                 const QVariantMap &)
+void PortalShortcut::onActivated(const QDBusMessage &message)
 {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2)
+        return;
+    const QDBusObjectPath session = args.at(0).value<QDBusObjectPath>();
+    const QString id = args.at(1).toString();
     if (m_bound && session.path() == m_session && id == toggleId)
         Q_EMIT activated();
 }

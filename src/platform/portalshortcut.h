@@ -3,6 +3,7 @@
 #include "prefs/shortcut.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QVariantMap>
@@ -37,9 +38,8 @@ Q_SIGNALS:
     void unavailable();
 
 private Q_SLOTS:
-    void onResponse(uint response, const QVariantMap &results);
-    void onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
-                     const QVariantMap &options);
+    void onResponse(const QDBusMessage &message);
+    void onActivated(const QDBusMessage &message);
 
 private:
     enum class Step { none, checking, creating, binding };
@@ -56,6 +56,7 @@ private:
     // Follows the request's real path when the portal answered with another one.
     void watchRequestReply(const QDBusPendingCall &call);
 
+    void respond(uint response, const QVariantMap &results);
     void finishStep();
 
     QDBusConnection m_bus;

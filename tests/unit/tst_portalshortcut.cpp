@@ -1,0 +1,320 @@
+#include "platform/portalshortcut.h"
+#include "storetestsupport.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+// The D-Bus shape of one shortcut in BindShortcuts: (sa{sv}).
+struct BoundShortcut {
+    QString id;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(BoundShortcut)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BoundShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BoundShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// A session of the fake portal, so that closing it can be seen.
+class FakeSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
+
+public:
+    explicit FakeSession(QStringList *closed, QString path)
+        : m_closed(closed), m_path(std::move(path))
+    {
+    }
+
+public Q_SLOTS:
+    void Close() { m_closed->append(m_path); }
+
+private:
+    QStringList *m_closed;
+    QString m_path;
+};
+
+// The desktop portal's GlobalShortcuts interface as a desktop would offer it: every request
+// answers through a Response signal on its request object.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
+    Q_PROPERTY(uint version READ version)
+
+public:
+    explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    uint version() const { return 1; }
+
+    QStringList sessions;
+    QStringList closed;
+    QStringList triggers;  // preferred trigger of every bind, in order
+    uint bindResponse = 0; // what BindShortcuts answers
+
+    void activate(const QString &session, const QString &id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+            QStringLiteral("Activated"));
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(1)
+               << QVariantMap();
+        m_bus.send(signal);
+    }
+
+public Q_SLOTS:
+    QDBusObjectPath CreateSession(const QVariantMap &options, const QDBusMessage &message)
+    {
+        const QString session =
+            QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                .arg(sender(message),
+                     options.value(QStringLiteral("session_handle_token")).toString());
+        sessions.append(session);
+        auto *object = new FakeSession(&closed, session);
+        object->setParent(this);
+        m_bus.registerObject(session, object, QDBusConnection::ExportAllSlots);
+        return respond(message, options, 0, {{QStringLiteral("session_handle"), session}});
+    }
+
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath &session,
+                                  const QList<BoundShortcut> &shortcuts, const QString &,
+                                  const QVariantMap &options, const QDBusMessage &message)
+    {
+        Q_UNUSED(session);
+        for (const BoundShortcut &shortcut : shortcuts) {
+            if (shortcut.id == QLatin1String("toggle"))
+                triggers.append(
+                    shortcut.properties.value(QStringLiteral("preferred_trigger")).toString());
+        }
+        return respond(message, options, bindResponse, {});
+    }
+
+private:
+    static QString sender(const QDBusMessage &message)
+    {
+        QString name = message.service().mid(1);
+        name.replace(QLatin1Char('.'), QLatin1Char('_'));
+        return name;
+    }
+
+    QDBusObjectPath respond(const QDBusMessage &message, const QVariantMap &options, uint response,
+                            const QVariantMap &results)
+    {
+        const QString request =
+            QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                .arg(sender(message), options.value(QStringLiteral("handle_token")).toString());
+        // The answer comes after the reply, as from a real portal.
+        QTimer::singleShot(0, this, [this, request, response, results] {
+            QDBusMessage signal = QDBusMessage::createSignal(
+                request, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"));
+            signal << response << results;
+            m_bus.send(signal);
+        });
+        return QDBusObjectPath(request);
+    }
+
+    QDBusConnection m_bus;
+};
+
+Shortcut altSpace()
+{
+    return Shortcut{49, ModifierFlag::option, QStringLiteral("Space")};
+}
+
+} // namespace
+
+class TestPortalShortcut : public QObject {
+    Q_OBJECT
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    int m_connections = 0;
+
+    // A connection of its own that ends with the test function (a portal's name goes with it).
+    class Bus {
+    public:
+        Bus(const QString &address, const QString &name)
+            : m_name(name), m_connection(QDBusConnection::connectToBus(address, name))
+        {
+        }
+        ~Bus() { QDBusConnection::disconnectFromBus(m_name); }
+        Bus(const Bus &) = delete;
+        Bus &operator=(const Bus &) = delete;
+        QDBusConnection &connection() { return m_connection; }
+
+    private:
+        QString m_name;
+        QDBusConnection m_connection;
+    };
+
+    std::unique_ptr<Bus> connect()
+    {
+        return std::make_unique<Bus>(m_address, QStringLiteral("c%1").arg(++m_connections));
+    }
+
+    struct Desktop {
+        std::unique_ptr<Bus> bus;
+        std::unique_ptr<FakePortal> portal;
+    };
+
+    Desktop startPortal()
+    {
+        Desktop desktop;
+        desktop.bus = connect();
+        QDBusConnection &bus = desktop.bus->connection();
+        desktop.portal = std::make_unique<FakePortal>(bus);
+        bus.registerObject(portalPath, desktop.portal.get(),
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+        bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        return desktop;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qDBusRegisterMetaType<BoundShortcut>();
+        qDBusRegisterMetaType<QList<BoundShortcut>>();
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        QVERIFY(m_daemon.waitForStarted());
+        QTRY_VERIFY(m_daemon.canReadLine());
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        QVERIFY(!m_address.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+
+    void trigger_data()
+    {
+        QTest::addColumn<Shortcut>("shortcut");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("Alt+Space") << altSpace() << QStringLiteral("ALT+space");
+        QTest::newRow("Ctrl+Shift+R")
+            << Shortcut{15, ModifierFlag::command | ModifierFlag::shift, QStringLiteral("R")}
+            << QStringLiteral("CTRL+SHIFT+r");
+        QTest::newRow("Super+F5") << Shortcut{96, ModifierFlag::control, QStringLiteral("F5")}
+                                  << QStringLiteral("LOGO+F5");
+        QTest::newRow("Return alone")
+            << Shortcut{36, 0, QStringLiteral("↩")} << QStringLiteral("Return");
+        QTest::newRow("Ctrl+7") << Shortcut{26, ModifierFlag::command, QStringLiteral("7")}
+                                << QStringLiteral("CTRL+7");
+        QTest::newRow("no keysym name known")
+            << Shortcut{10, ModifierFlag::option, QStringLiteral("§")} << QString();
+    }
+
+    void trigger()
+    {
+        QFETCH(Shortcut, shortcut);
+        QFETCH(QString, trigger);
+        QCOMPARE(PortalShortcut::trigger(shortcut), trigger);
+    }
+
+    void bindsAndDeliversActivation()
+    {
+        Desktop desktop = startPortal();
+        const std::unique_ptr<Bus> client = connect();
+        PortalShortcut shortcut(client->connection());
+        QSignalSpy activated(&shortcut, &PortalShortcut::activated);
+        shortcut.bind(altSpace());
+        QTRY_VERIFY(shortcut.isBound());
+        QCOMPARE(desktop.portal->sessions.size(), 1);
+        QCOMPARE(desktop.portal->triggers, QStringList{QStringLiteral("ALT+space")});
+
+        desktop.portal->activate(desktop.portal->sessions.first(), QStringLiteral("toggle"));
+        QTRY_COMPARE(activated.count(), 1);
+        // Other shortcuts and other sessions are not ours.
+        desktop.portal->activate(desktop.portal->sessions.first(), QStringLiteral("other"));
+        desktop.portal->activate(QStringLiteral("/org/freedesktop/portal/desktop/session/x/y"),
+                                 QStringLiteral("toggle"));
+        desktop.portal->activate(desktop.portal->sessions.first(), QStringLiteral("toggle"));
+        QTRY_COMPARE(activated.count(), 2);
+        QTest::qWait(0);
+        QCOMPARE(activated.count(), 2);
+    }
+
+    void rebindsOnlyForAnotherTrigger()
+    {
+        Desktop desktop = startPortal();
+        const std::unique_ptr<Bus> client = connect();
+        PortalShortcut shortcut(client->connection());
+        shortcut.bind(altSpace());
+        QTRY_VERIFY(shortcut.isBound());
+
+        // The same trigger again (another binding changed): the user is not asked again.
+        shortcut.bind(altSpace());
+        QVERIFY(shortcut.isBound());
+
+        shortcut.bind(Shortcut{40, ModifierFlag::command, QStringLiteral("K")});
+        QTRY_COMPARE(desktop.portal->triggers.size(), 2);
+        QTRY_VERIFY(shortcut.isBound());
+        QCOMPARE(desktop.portal->triggers.last(), QStringLiteral("CTRL+k"));
+        QCOMPARE(desktop.portal->sessions.size(), 2);
+        QTRY_COMPARE(desktop.portal->closed, QStringList{desktop.portal->sessions.first()});
+    }
+
+    void refusalIsReported()
+    {
+        Desktop desktop = startPortal();
+        desktop.portal->bindResponse = 1; // the user cancelled
+        const std::unique_ptr<Bus> client = connect();
+        PortalShortcut shortcut(client->connection());
+        QSignalSpy failed(&shortcut, &PortalShortcut::failed);
+        shortcut.bind(altSpace());
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toInt(), 1);
+        QVERIFY(!shortcut.isBound());
+    }
+
+    void missingPortalIsReportedOnce()
+    {
+        const std::unique_ptr<Bus> client = connect();
+        PortalShortcut shortcut(client->connection());
+        QSignalSpy unavailable(&shortcut, &PortalShortcut::unavailable);
+        shortcut.bind(altSpace());
+        QTRY_COMPARE(unavailable.count(), 1);
+        shortcut.bind(Shortcut{40, ModifierFlag::command, QStringLiteral("K")});
+        QTest::qWait(0);
+        QCOMPARE(unavailable.count(), 1);
+        QVERIFY(!shortcut.isBound());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    StoreTest::isolateHome(home);
+    QGuiApplication app(argc, argv);
+    TestPortalShortcut test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_portalshortcut.moc"
