@@ -8,6 +8,7 @@
 #include "panel/panelwindow.h"
 #include "platform/hotkey.h"
 #include "platform/linuxdesktopservices.h"
+#include "platform/log.h"
 #include "prefs/userdefaults.h"
 #include "settings/settingswindowcontroller.h"
 #include "store/store.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 
 namespace {
 const QString kHasLaunched = QStringLiteral("hasLaunched");
@@ -66,6 +68,9 @@ void Application::start(bool showPanel)
             &Application::openSettings);
     connect(m_statusItem.get(), &StatusItem::revealDataRequested, this, &Application::revealData);
     connect(m_statusItem.get(), &StatusItem::quitRequested, this, &Application::quit);
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        Log::write(QStringLiteral("Stowly: no system tray found — run `stowly` or use the hot key "
+                                  "to open the panel"));
     m_appShortcuts = std::make_unique<AppShortcuts>();
     connect(m_appShortcuts.get(), &AppShortcuts::settingsRequested, this,
             &Application::openSettings);

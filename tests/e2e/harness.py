@@ -174,22 +174,36 @@ class Xlib:
             self.lib.XCloseDisplay(self.display)
             self.display = None
 
+    def grab_key(self, keysym, modifiers):
+        """Holds a passive grab of the key with exactly these core modifiers (Mod1Mask is 8)
+        on the root window, as a window manager that binds the combination does."""
+        self._load_keys()
+        code = self.lib.XKeysymToKeycode(self.display, self.lib.XStringToKeysym(keysym.encode()))
+        self.lib.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int]
+        self.lib.XGrabKey(self.display, code, modifiers, self.root, 1, 1, 1)
+        self.lib.XSync(self.display, 0)
+
+    def _load_keys(self):
+        if hasattr(self, "_xtest"):
+            return
+        path = ctypes.util.find_library("Xtst")
+        if not path:
+            raise HarnessError("libXtst not found")
+        self._xtest = ctypes.CDLL(path)
+        self._xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                  ctypes.c_ulong]
+        self.lib.XStringToKeysym.restype = ctypes.c_ulong
+        self.lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XFlush.argtypes = [ctypes.c_void_p]
+
     def press(self, *keysyms):
         """Presses the keys (keysym names, modifiers first) through XTEST as xdotool does, and
         releases them in reverse order. Returns the CLOCK_MONOTONIC time (time.monotonic())
         at which the press left for the server."""
-        if not hasattr(self, "_xtest"):
-            path = ctypes.util.find_library("Xtst")
-            if not path:
-                raise HarnessError("libXtst not found")
-            self._xtest = ctypes.CDLL(path)
-            self._xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
-                                                      ctypes.c_int, ctypes.c_ulong]
-            self.lib.XStringToKeysym.restype = ctypes.c_ulong
-            self.lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
-            self.lib.XKeysymToKeycode.restype = ctypes.c_ubyte
-            self.lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-            self.lib.XFlush.argtypes = [ctypes.c_void_p]
+        self._load_keys()
         codes = []
         for name in keysyms:
             code = self.lib.XKeysymToKeycode(self.display, self.lib.XStringToKeysym(name.encode()))
@@ -695,6 +709,11 @@ def _end_process(process, grace=10.0):
         process.wait()
     except ProcessLookupError:
         process.wait()
+
+
+def main_for(test_functions):
+    """As main(), over an explicit list of test functions."""
+    return main({test.__name__: test for test in test_functions})
 
 
 def main(namespace):

@@ -94,6 +94,29 @@ def test_settings_hides_the_panel(stowly):
         session.wait_for_no_window(PANEL)
 
 
+# --- the hot key ---------------------------------------------------------------------------------
+
+def test_hot_key_toggles_the_panel(stowly):
+    with harness.Session(stowly, name="hotkey") as session:
+        start(session)
+        for _ in range(2):
+            session.key("alt+space")
+            session.wait_for_window(PANEL)
+            session.key("alt+space")
+            session.wait_for_no_window(PANEL)
+
+
+def test_hot_key_held_by_another_client(stowly):
+    with harness.Session(stowly, name="hotkey-held") as session:
+        session.x.grab_key("space", 8)  # Alt+Space, as many window managers hold it
+        start(session)
+        session.wait_for_log(r"^Stowly: couldn't register Alt\+Space \(status 10\) — another app "
+                             r"may own it\.$")
+        # Start-up went on: the tray and the command line still reach the panel.
+        toggle(session)
+        session.wait_for_window(PANEL)
+
+
 # --- first launch --------------------------------------------------------------------------------
 
 def test_first_launch_shows_the_panel_once(stowly):
@@ -184,6 +207,16 @@ def test_without_a_session_bus(stowly):
         session.signal_stowly(signal.SIGTERM)
         assert session.wait_for_exit() == 0
         assert session.read_spaces() is not None
+
+
+def test_without_a_tray(stowly):
+    with harness.Session(stowly, tray=False, name="notray") as session:
+        start(session)
+        session.wait_for_log(r"^Stowly: no system tray found — run `stowly` or use the hot key to "
+                             r"open the panel$")
+        result = session.run_stowly()
+        assert result.returncode == 0, result.stderr
+        session.wait_for_window(PANEL)
 
 
 if __name__ == "__main__":

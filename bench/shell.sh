@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The shell's whole-process figures (panel key-to-frame, start-up to tray, idle memory) in a
+# private Xvfb desktop; see shell_bench.py. Targets: key-to-frame under 6 ms in the app, start to
+# tray under 150 ms, idle under 60 MB.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${STOWLY_BUILD:-$here/../build}
+[ -x "$build/bin/stowly" ] || cmake --build "$build" --target stowly >/dev/null
+exec python3 "$here/shell_bench.py" "$build/bin/stowly"
