@@ -121,9 +121,12 @@ void TagWatcher::run()
         Clock::time_point due = m_nextRescan;
         if (m_burstStart)
             due = std::min({due, m_quietUntil, *m_burstStart + longestBurst});
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+        qint64 wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+        // Without the wake-up descriptor, `stop()` is noticed by looking often.
+        if (m_wake < 0)
+            wait = std::min<qint64>(wait, 50);
         pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_wake, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, int(std::max<qint64>(wait.count(), 0)));
+        const int ready = ::poll(fds, 2, int(std::max<qint64>(wait, 0)));
         if (m_stop.load())
             break;
         if (ready > 0 && (fds[0].revents & POLLIN) && readEvents()) {
