@@ -4,6 +4,7 @@
 #include "app/browsertabsuggestion.h"
 #include "app/statusitem.h"
 #include "app/timingtrace.h"
+#include "panel/browsertabsource.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelwindow.h"
 #include "platform/hotkey.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
@@ -49,6 +51,10 @@ void Application::start(bool showPanel)
     m_settings = std::make_unique<SettingsWindowController>(m_store.get(), &m_prefs);
     m_finderTagMonitor = std::make_unique<FinderTagMonitor>(m_store.get());
     m_browserTabSuggestion = std::make_unique<BrowserTabSuggestion>();
+    m_browserTabSource = std::make_unique<BrowserTabSource>(
+        [suggestion = m_browserTabSuggestion.get()] { return suggestion->currentURL(); });
+    if (QQuickItem *rootView = m_panel->rootView())
+        rootView->setProperty("browser", QVariant::fromValue(m_browserTabSource.get()));
 
     const QPointer<Application> self(this);
     HotKey::setHandler([self] {

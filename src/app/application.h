@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppShortcuts;
+class BrowserTabSource;
 class BrowserTabSuggestion;
 class FinderTagMonitor;
 class HotKey;
@@ -53,10 +54,12 @@ private:
     Prefs m_prefs;
     std::unique_ptr<LinuxDesktopServices> m_desktopServices;
     std::unique_ptr<Store> m_store;
+    // Made after the panel, but its views use it: it goes after them.
+    std::unique_ptr<BrowserTabSuggestion> m_browserTabSuggestion;
+    std::unique_ptr<BrowserTabSource> m_browserTabSource;
     std::unique_ptr<PanelController> m_panel;
     std::unique_ptr<SettingsWindowController> m_settings;
     std::unique_ptr<FinderTagMonitor> m_finderTagMonitor;
-    std::unique_ptr<BrowserTabSuggestion> m_browserTabSuggestion;
     std::unique_ptr<HotKey> m_hotKey;
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<AppShortcuts> m_appShortcuts;
