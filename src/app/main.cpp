@@ -47,6 +47,14 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // Qt aborts without a display to connect to; say so plainly instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        print(stderr, QStringLiteral("stowly: no display to show Stowly on (DISPLAY and "
+                                     "WAYLAND_DISPLAY are not set)\n"));
+        return 1;
+    }
+
     // The panel is small and needs no GPU: the software scene graph starts faster and idles
     // smaller. Qt's own QT_QUICK_BACKEND still chooses another.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))

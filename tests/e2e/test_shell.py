@@ -177,11 +177,13 @@ USAGE_CASES = [
     (["bogus"], 2, "stderr", "stowly: unknown command 'bogus'"),
     (["--bogus"], 2, "stderr", "stowly: unknown option '--bogus'"),
     (["toggle", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
+    ([], 1, "stderr", "stowly: no display to show Stowly on"),
+    (["toggle"], 1, "stderr", "stowly: no display to show Stowly on"),
 ]
 
 
 def test_command_line_usage(stowly):
-    # Answered before any display or bus is needed.
+    # Answered before any display or bus is needed (and without one, Stowly says so).
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
            "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
     for args, status, stream, text in USAGE_CASES:
