@@ -2,6 +2,7 @@
 
 #include "model/resource.h"
 #include "panel/filechooser.h"
+#include "panel/panelinput.h"
 #include "panel/panelviews.h"
 #include "panel/panelwindow.h"
 #include "platform/log.h"
@@ -44,6 +45,11 @@ PanelController::PanelController(Store *store, QObject *parent)
             self->chooseFiles();
     });
     m_store->setRequestClosePanel([self] {
+        if (self)
+            self->hide(true);
+    });
+    // The panel's own keys and swipes, ahead of its controls.
+    PanelInput::install(m_panel.get(), m_store, m_store->prefs(), [self] {
         if (self)
             self->hide(true);
     });
