@@ -591,6 +591,13 @@ class Session:
         except FileNotFoundError:
             return None
 
+    def write_spaces(self, names, active=0):
+        """Writes a spaces file with Spaces of these names (nothing else in them)."""
+        os.makedirs(os.path.dirname(self.spaces_path), exist_ok=True)
+        snapshot = {"activeIndex": active, "spaces": [{"name": name} for name in names]}
+        with open(self.spaces_path, "w", encoding="utf-8") as f:
+            json.dump(snapshot, f)
+
     def mark_launched(self):
         """Records that Stowly ran here before, so the next start shows no panel by itself."""
         os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
