@@ -1,9 +1,12 @@
 #include "panel/filechooser.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -14,6 +17,20 @@ FileChooser::FileChooser(const QString &acceptLabel, QWidget *parent) : QFileDia
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
     setLabelText(QFileDialog::Accept, acceptLabel);
+
+    // Qt renames the button to "Open" while a folder is selected, as it would open the folder;
+    // here it adds the folder, so the label stays.
+    const auto keepLabel = [this, acceptLabel] {
+        auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QPushButton *accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (accept && !selectedInList().isEmpty())
+            accept->setText(acceptLabel);
+    };
+    if (auto *list = findChild<QListView *>(QStringLiteral("listView"));
+        list && list->selectionModel())
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepLabel);
+    if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, keepLabel);
 }
 
 QStringList FileChooser::chosenPaths() const

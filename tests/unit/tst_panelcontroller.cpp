@@ -1,0 +1,261 @@
+#include "panel/filechooser.h"
+#include "panel/panelcontroller.h"
+#include "panel/panelwindow.h"
+#include "prefs/prefs.h"
+#include "storetestsupport.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+
+using namespace StoreTest;
+
+class TestPanelController : public QObject {
+    Q_OBJECT
+
+private:
+    Fixture m_fixture;
+    Prefs m_prefs;
+
+    struct Panel {
+        std::unique_ptr<Store> store;
+        std::unique_ptr<PanelController> controller;
+        QString spacesFile;
+    };
+
+    Panel makePanel(const QString &spaceName = QStringLiteral("Default"))
+    {
+        Panel p;
+        p.store = m_fixture.makeStore({space(spaceName)});
+        p.spacesFile = m_fixture.spacesFile();
+        // The file on disk is the seed; the test watches for the save that replaces it.
+        QFile::remove(p.spacesFile);
+        p.controller = std::make_unique<PanelController>(p.store.get());
+        return p;
+    }
+
+    // Waits until the fade-out's completion has had its chance to run.
+    static void waitPastOrderOut()
+    {
+        bool passed = false;
+        at(2 * PanelController::orderOutMs, qApp, [&passed] { passed = true; });
+        QTRY_VERIFY(passed);
+    }
+
+    static void showFully(PanelController &controller)
+    {
+        controller.show();
+        QVERIFY(controller.panel()->isVisible());
+        QTRY_COMPARE(controller.panel()->opacity(), 1.0);
+    }
+
+private Q_SLOTS:
+    void initialPosition_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("position");
+        // The usable area of one screen, and where the panel's top-left corner goes.
+        QTest::newRow("whole screen") << QRect(0, 0, 1280, 800) << QPoint(450, 182);
+        QTest::newRow("below a top bar") << QRect(0, 32, 1280, 768) << QPoint(450, 200);
+        QTest::newRow("second screen, odd size") << QRect(1280, 0, 1025, 601) << QPoint(1603, 94);
+        QTest::newRow("small screen") << QRect(0, 0, 400, 300) << QPoint(10, -38);
+    }
+
+    void initialPosition()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, position);
+        QCOMPARE(PanelController::initialPosition(available), position);
+    }
+
+    void windowIsTheFloatingPanel()
+    {
+        Panel p = makePanel();
+        PanelWindow *window = p.controller->panel();
+        QCOMPARE(window->title(), QStringLiteral("Stowly"));
+        QCOMPARE(window->size(), QSize(380, 340));
+        const Qt::WindowFlags flags = window->flags();
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY2(p.controller->rootView(), "the panel's views did not load");
+        QCOMPARE(window->color().alpha(), 0);
+    }
+
+    void showThenHideFadesAndSavesOnce()
+    {
+        Panel p = makePanel();
+        QSignalSpy hidden(p.controller.get(), &PanelController::hidden);
+        p.store->setQuery(QStringLiteral("left over"));
+        showFully(*p.controller);
+        QCOMPARE(p.store->query(), QString()); // prepared for show
+
+        p.controller->hide(true);
+        QVERIFY(p.controller->isHiding());
+        QVERIFY(p.controller->restoreFocusAfterHide());
+        QTRY_VERIFY(!p.controller->panel()->isVisible());
+        QVERIFY(!p.controller->isHiding());
+        QCOMPARE(p.controller->panel()->opacity(), 1.0);
+        QVERIFY(QFile::exists(p.spacesFile));
+        QCOMPARE(hidden.count(), 1);
+
+        waitPastOrderOut();
+        QCOMPARE(hidden.count(), 1);
+    }
+
+    void showDuringFadeOutWins()
+    {
+        Panel p = makePanel();
+        QSignalSpy hidden(p.controller.get(), &PanelController::hidden);
+        showFully(*p.controller);
+        p.controller->hide(true);
+        p.controller->show();
+        QVERIFY(!p.controller->isHiding());
+
+        waitPastOrderOut();
+        QVERIFY(p.controller->panel()->isVisible());
+        QCOMPARE(hidden.count(), 0);
+        QVERIFY2(!QFile::exists(p.spacesFile), "the cancelled completion saved");
+        QTRY_COMPARE(p.controller->panel()->opacity(), 1.0);
+    }
+
+    void hideWithoutFocusOverridesPendingOne()
+    {
+        Panel p = makePanel();
+        showFully(*p.controller);
+        p.controller->hide(true);
+        p.controller->hide(false);
+        QVERIFY(p.controller->isHiding());
+        QVERIFY(!p.controller->restoreFocusAfterHide());
+        QTRY_VERIFY(!p.controller->panel()->isVisible());
+    }
+
+    void hideOfHiddenPanelOnlyClearsFocusFlag()
+    {
+        Panel p = makePanel();
+        QSignalSpy hidden(p.controller.get(), &PanelController::hidden);
+        p.controller->hide(true);
+        QVERIFY(!p.controller->isHiding());
+        QVERIFY(p.controller->restoreFocusAfterHide());
+        p.controller->hide(false);
+        QVERIFY(!p.controller->isHiding());
+        QVERIFY(!p.controller->restoreFocusAfterHide());
+        waitPastOrderOut();
+        QCOMPARE(hidden.count(), 0);
+        QVERIFY(!QFile::exists(p.spacesFile));
+    }
+
+    void firstShowPlacesLaterShowKeepsDraggedPosition()
+    {
+        Panel p = makePanel();
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        showFully(*p.controller);
+        QVERIFY(p.controller->hasPositionedPanel());
+        QCOMPARE(p.controller->panel()->position(),
+                 PanelController::initialPosition(screen->availableGeometry()));
+
+        p.controller->hide(false);
+        QTRY_VERIFY(!p.controller->panel()->isVisible());
+        p.controller->panel()->setPosition(12, 34); // where the user dragged it
+        showFully(*p.controller);
+        QCOMPARE(p.controller->panel()->position(), QPoint(12, 34));
+    }
+
+    void closeRequestHidesAndOutlivesController()
+    {
+        Panel p = makePanel();
+        showFully(*p.controller);
+        p.store->requestClosePanel();
+        QVERIFY(p.controller->isHiding());
+        QVERIFY(p.controller->restoreFocusAfterHide());
+        QTRY_VERIFY(!p.controller->panel()->isVisible());
+
+        p.controller.reset();
+        p.store->requestClosePanel(); // nobody there: nothing happens
+        p.store->requestChooseFiles();
+    }
+
+    void chooseFilesAddsFilesAndFolders_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void chooseFilesAddsFilesAndFolders()
+    {
+        QFETCH(bool, confirm);
+        QTemporaryDir dir;
+        for (const char *name : {"a.txt", "b.txt", "skip.txt"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("c folder")));
+
+        Panel p = makePanel(QStringLiteral("Inbox"));
+        showFully(*p.controller);
+        p.store->setIsAddingResource(true);
+
+        QString prompt;
+        bool dialogSeen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<FileChooser *>(QApplication::activeModalWidget());
+            QTRY_VERIFY(dialog = qobject_cast<FileChooser *>(QApplication::activeModalWidget()));
+            dialogSeen = true;
+            dialog->setDirectory(dir.path());
+            auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            QVERIFY(list);
+            QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 4);
+            for (int row = 0; row < 4; ++row) {
+                const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+                if (index.data().toString() != QLatin1String("skip.txt"))
+                    list->selectionModel()->select(index, QItemSelectionModel::Select |
+                                                              QItemSelectionModel::Rows);
+            }
+            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QVERIFY(buttons);
+            QPushButton *accept = buttons->button(QDialogButtonBox::Open);
+            QVERIFY(accept);
+            prompt = accept->text();
+            QVERIFY(accept->isEnabled());
+            if (confirm)
+                accept->click();
+            else
+                dialog->reject();
+        });
+        p.store->requestChooseFiles();
+
+        QVERIFY(dialogSeen);
+        QCOMPARE(prompt, QStringLiteral("Add to Inbox"));
+        QStringList added;
+        for (const Resource &r : p.store->activeSpace().resources) {
+            QVERIFY(r.isFile());
+            added.append(r.value);
+        }
+        // In the order the dialog lists them: folders first.
+        const QStringList expected = confirm ? QStringList{dir.filePath(QStringLiteral("c folder")),
+                                                           dir.filePath(QStringLiteral("a.txt")),
+                                                           dir.filePath(QStringLiteral("b.txt"))}
+                                             : QStringList{};
+        QCOMPARE(added, expected);
+        QCOMPARE(p.store->isAddingResource(), !confirm);
+        QVERIFY(p.controller->panel()->isVisible());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    StoreTest::isolateHome(home);
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    TestPanelController test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_panelcontroller.moc"
