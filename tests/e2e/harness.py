@@ -17,11 +17,13 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
+import zlib
 
 # Deadlines, in seconds. Generous on purpose: they only matter when something is broken.
 START_TIMEOUT = 60.0
@@ -174,6 +176,58 @@ class Xlib:
             self.lib.XCloseDisplay(self.display)
             self.display = None
 
+    def screenshot_png(self, path):
+        """Writes the whole screen to `path` as a PNG (for looking at a failure)."""
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                        ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                        ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+        attributes = (ctypes.c_int * 64)()  # XWindowAttributes: x, y, width, height first
+        self.lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.c_void_p]
+        self.lib.XGetWindowAttributes(self.display, self.root, attributes)
+        width, height = attributes[2], attributes[3]
+        self.lib.XGetImage.restype = ctypes.POINTER(XImage)
+        self.lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                       ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                       ctypes.c_ulong, ctypes.c_int]
+        self.lib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        image = self.lib.XGetImage(self.display, self.root, 0, 0, width, height,
+                                   0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        if not image:
+            raise HarnessError("XGetImage failed")
+        try:
+            info = image.contents
+            if info.bits_per_pixel != 32:
+                raise HarnessError(f"unexpected {info.bits_per_pixel} bits per pixel")
+            raw = ctypes.string_at(info.data, info.bytes_per_line * height)
+        finally:
+            self.lib.XDestroyImage(image)
+        rows = bytearray()
+        for y in range(height):
+            line = raw[y * info.bytes_per_line: y * info.bytes_per_line + width * 4]
+            rows.append(0)
+            pixels = bytearray(width * 3)
+            pixels[0::3] = line[2::4]
+            pixels[1::3] = line[1::4]
+            pixels[2::3] = line[0::4]
+            rows += pixels
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
+            f.write(chunk(b"IEND", b""))
+
     def grab_key(self, keysym, modifiers):
         """Holds a passive grab of the key with exactly these core modifiers (Mod1Mask is 8)
         on the root window, as a window manager that binds the combination does."""
@@ -300,6 +354,7 @@ class Session:
         if not os.access(self.stowly_binary, os.X_OK):
             raise HarnessError(f"not an executable: {self.stowly_binary}")
         self.want_tray = tray
+        self.name = name
         self.want_bus = bus
         self.root = tempfile.mkdtemp(prefix=f"stowly-{name}-")
         self.home = os.path.join(self.root, "home")
@@ -332,7 +387,14 @@ class Session:
             raise
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, exc, traceback):
+        if exc_type is not None and self.x:
+            # What the screen showed when the test failed, for a look afterwards.
+            try:
+                name = f"failed-{self.name}-{os.getpid()}"
+                print(f"harness: screen at the failure: {self.screenshot(name)}", file=sys.stderr)
+            except Exception as error:  # the failure itself matters more
+                print(f"harness: no screenshot: {error}", file=sys.stderr)
         self.close()
         return False
 
@@ -532,6 +594,14 @@ class Session:
         x, y, width, height = self.window_geometry(window)
         self.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         self.xdotool("click", str(button))
+
+    def screenshot(self, name):
+        """Saves the screen as tests/e2e/screenshots/<name>.png; returns the path."""
+        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, f"{name}.png")
+        self.x.screenshot_png(path)
+        return path
 
     def active_window(self):
         result = self.xdotool("getactivewindow", check=False)
