@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,8 @@ namespace {
 constexpr int kCallTimeoutMs = 10000;
 // The owner may end between our failed claim and our call: claim again a few times.
 constexpr int kClaimAttempts = 3;
+constexpr int kLockRetries = 20;
+constexpr unsigned long kLockRetryMs = 100;
 
 QString methodFor(SingleInstance::Request request)
 {
@@ -75,7 +78,14 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
             return Outcome::failed;
         }
         if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-            if (!takeLock()) {
+            // A Stowly that just ended may not have let go of its lock yet; one of another
+            // session keeps it.
+            bool locked = takeLock();
+            for (int wait = 0; !locked && wait < kLockRetries; ++wait) {
+                QThread::msleep(kLockRetryMs);
+                locked = takeLock();
+            }
+            if (!locked) {
                 m_error = QStringLiteral("another Stowly of this user runs in another session");
                 return Outcome::failed;
             }
@@ -87,9 +97,8 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
         const QDBusMessage answer = bus.call(call, QDBus::Block, kCallTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Outcome::forwarded;
-        const QString error = answer.errorName();
-        if (error != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
-            error != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+        // An owner that ended meanwhile (or while answering) leaves the name free: claim again.
+        if (bus.interface()->isServiceRegistered(name).value()) {
             m_error = QStringLiteral("the running Stowly did not answer: ") + answer.errorMessage();
             return Outcome::failed;
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The shell: tray icon and menu, first launch, the command line and the single instance."""
 
+import fcntl
 import os
 import shutil
 import signal
@@ -209,6 +210,18 @@ def test_without_a_session_bus(stowly):
         session.signal_stowly(signal.SIGTERM)
         assert session.wait_for_exit() == 0
         assert session.read_spaces() is not None
+
+
+def test_one_stowly_per_user_across_sessions(stowly):
+    # Another session of the same user (another bus) already runs Stowly: it holds the lock in
+    # the runtime folder, and this one must not write the same spaces file too.
+    with harness.Session(stowly, name="lock") as session:
+        with open(os.path.join(session.runtime_dir, "stowly.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            result = session.run_stowly()
+        assert result.returncode == 1, (result.returncode, result.stderr)
+        assert "another Stowly of this user runs in another session" in result.stderr
+        assert not os.path.exists(session.spaces_path)
 
 
 def test_without_a_tray(stowly):
