@@ -1,8 +1,10 @@
 #include "storefixture.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,4 +74,9 @@ QString StoreFixture::makeFile(const QString &name, const QByteArray &contents)
         return {};
     file.write(contents);
     return path;
+}
+
+void StoreFixture::setClipboardText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
 }

@@ -23,6 +23,11 @@ public:
     Q_INVOKABLE Prefs *makePrefs();
     // Creates a file (and its folders) under the fixture's folder; returns its absolute path.
     Q_INVOKABLE QString makeFile(const QString &name, const QByteArray &contents = "x");
+    // The swipe steps the panel's scroll handling feeds the Store.
+    Q_INVOKABLE void dragBy(Store *store, double dx) { store->dragBy(dx, 380); }
+    Q_INVOKABLE void endDrag(Store *store) { store->endDrag(380); }
+    // Replaces the clipboard's text.
+    Q_INVOKABLE void setClipboardText(const QString &text);
     // A folder for test files, fresh per fixture.
     Q_INVOKABLE QString tempPath(const QString &name) const;
 

@@ -1,38 +1,151 @@
 import QtQuick
 import QtTest
 import Stowly.Panel
-import Stowly.Test
 
-TestCase {
+// The root view and its header: sizes, the search button and field with their focus rules,
+// the drop overlay, and the surface.
+PanelTestCase {
     id: testCase
     name: "RootView"
-    width: 380
-    height: 340
-    visible: true
-    when: windowShown
 
-    StoreFixture { id: fixture }
-
-    Component {
-        id: rootComponent
-        RootView {}
+    function twoSpaces() {
+        return [{ name: "Inbox", color: "blue", resources: [
+                      { name: "Project plan.pdf", value: fixture.makeFile("Project plan.pdf") },
+                      { name: "GitHub", value: "https://github.com/", kind: "link" }] },
+                { name: "Work", color: "orange" }];
     }
 
-    function test_loads() {
-        const file = fixture.makeFile("docs/Project plan.pdf");
-        const store = fixture.makeStore([
-            { name: "Inbox", color: "blue", resources: [
-                { name: "Project plan.pdf", value: file },
-                { name: "GitHub", value: "https://github.com/", kind: "link" },
-                { name: "Mail", value: "mailto:me@example.com", kind: "link", fromFinderTag: true } ] },
-            { name: "Work", color: "orange" }]);
-        const view = createTemporaryObject(rootComponent, testCase,
-                                           { store: store, prefs: fixture.makePrefs() });
-        verify(view);
-        compare(view.width, 380);
-        compare(view.height, 340);
-        wait(300);
-        const done = view.grabToImage(function(result) { result.saveToFile("/tmp/f-root.png"); });
-        wait(300);
+    function test_sizeAndSurface() {
+        makePanel(twoSpaces());
+        compare(panel.width, 380);
+        compare(panel.height, 340);
+        const header = find("header");
+        const footer = find("footer");
+        compare(header.height, 45);
+        compare(footer.height, 28);
+        compare(find("pager").height, 340 - 45 - 1 - 28);
+        compare(find("spaceName").text, "Inbox");
+    }
+
+    function test_opacityFactor_data() {
+        return [
+            { tag: "below the range", opacity: 0.2, factor: 0.15 },
+            { tag: "lowest", opacity: 0.45, factor: 0.15 },
+            { tag: "middle", opacity: 0.725, factor: 0.575 },
+            { tag: "full", opacity: 1.0, factor: 1.0 },
+            { tag: "above the range", opacity: 1.4, factor: 1.0 },
+        ];
+    }
+
+    function test_opacityFactor(data) {
+        fuzzyCompare(Theme.opacityFactor(data.opacity), data.factor, 1e-9);
+    }
+
+    function test_searchButtonOpensAndCloses() {
+        makePanel(twoSpaces());
+        const button = find("searchButton");
+        const tip = find("searchTip");
+        compare(tip.text, "Search this Space");
+        verify(!store.isSearchOpen);
+
+        mouseClick(button);
+        verify(store.isSearchOpen);
+        compare(store.focusRequest, 1);
+        compare(tip.text, "Close search");
+        tryVerify(() => store.searchFocused, 2000, "the field takes the focus");
+        verify(find("searchInput").activeFocus);
+
+        keyClick(Qt.Key_P);
+        keyClick(Qt.Key_L);
+        compare(store.query, "pl");
+        mouseClick(button);
+        verify(!store.isSearchOpen);
+        compare(store.query, "");
+        compare(store.focusRequest, 1);
+        verify(!store.searchFocused);
+        compare(tip.text, "Search this Space");
+    }
+
+    function test_focusRequestFocusesOnlyAnOpenSearch() {
+        makePanel(twoSpaces());
+        const input = find("searchInput");
+        store.focusRequest = store.focusRequest + 1;
+        wait(50);
+        verify(!input.activeFocus);
+        verify(!store.searchFocused);
+
+        store.isSearchOpen = true;
+        tryVerify(() => input.activeFocus);
+        input.focus = false;
+        tryVerify(() => !store.searchFocused);
+        store.focusRequest = store.focusRequest + 1;
+        tryVerify(() => input.activeFocus && store.searchFocused);
+    }
+
+    function test_clearButtonFromTheFirstCharacter() {
+        makePanel(twoSpaces());
+        store.isSearchOpen = true;
+        const clear = find("clearButton");
+        verify(!clear.visible);
+        store.query = "g";
+        verify(clear.visible);
+        mouseClick(clear);
+        compare(store.query, "");
+        verify(!clear.visible);
+        tryVerify(() => find("searchInput").activeFocus && store.searchFocused);
+    }
+
+    function test_editingTheQueryReselectsTheFirstResult() {
+        makePanel(twoSpaces());
+        store.isSearchOpen = true;
+        store.query = "p";
+        store.selectedResult = 1;
+        store.query = "pl";
+        compare(store.selectedResult, 0);
+    }
+
+    function test_closingTheSearchElsewhereClearsTheFocusFlag() {
+        makePanel(twoSpaces());
+        store.isSearchOpen = true;
+        tryVerify(() => store.searchFocused);
+        // Escape's way out: the Store closes the field.
+        store.isSearchOpen = false;
+        verify(!store.searchFocused);
+        verify(!find("searchInput").activeFocus);
+    }
+
+    function test_dropOverlayWhileDragging() {
+        makePanel(twoSpaces());
+        const overlay = find("dropOverlay");
+        const pager = find("pager");
+        verify(!overlay.visible);
+        store.isDropTargeted = true;
+        tryCompare(overlay, "opacity", 1);
+        tryCompare(pager, "scale", 0.985);
+        tryCompare(pager, "opacity", 0.35);
+        compare(find("dropTitle", overlay).text, "Drop into Inbox");
+        store.isDropTargeted = false;
+        tryVerify(() => !overlay.visible);
+        tryCompare(pager, "scale", 1);
+    }
+
+    function test_chevronPointsUpWhileTheSelectorIsOpen() {
+        makePanel(twoSpaces());
+        const chevron = find("chevron");
+        mouseClick(find("spaceButton"));
+        verify(store.showSelector);
+        tryCompare(chevron, "rotation", 180);
+        mouseClick(find("spaceButton"));
+        verify(!store.showSelector);
+        tryCompare(chevron, "rotation", 0);
+    }
+
+    function test_closeDotAsksToClose() {
+        makePanel(twoSpaces());
+        const close = find("closeButton");
+        compare(close.Accessible.name, "Close Stowly");
+        // The Store's close request does nothing without a panel controller; it must not fail.
+        mouseClick(close);
+        verify(panel.visible);
     }
 }

@@ -27,6 +27,10 @@ ListView {
         }
     }
 
+    // Rows present when the list appears are shown at once; only later changes animate.
+    property bool populated: false
+    Component.onCompleted: Qt.callLater(() => root.populated = true)
+
     boundsBehavior: Flickable.StopAtBounds
     bottomMargin: 10
     reuseItems: false
@@ -139,6 +143,7 @@ ListView {
 
     // New rows fade and slide in from the top, removed ones leave the same way.
     add: Transition {
+        enabled: root.populated
         ParallelAnimation {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.springDuration(0.24)
                               easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
@@ -147,6 +152,7 @@ ListView {
         }
     }
     remove: Transition {
+        enabled: root.populated
         ParallelAnimation {
             NumberAnimation { property: "opacity"; to: 0; duration: Theme.springDuration(0.22)
                               easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
@@ -155,6 +161,7 @@ ListView {
         }
     }
     displaced: Transition {
+        enabled: root.populated
         NumberAnimation { properties: "x,y"; duration: Theme.springDuration(0.22)
                           easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
         NumberAnimation { property: "opacity"; to: 1; duration: 0 }

@@ -11,9 +11,9 @@ Item {
     // Offers the front browser tab when adding starts; optional.
     property BrowserTabSource browser: null
 
-    readonly property alias bridge: bridge
-    readonly property alias spaceModel: spaceModel
-    readonly property alias resultsModel: resultsModel
+    readonly property alias bridge: panelBridge
+    readonly property alias spaceModel: spaces
+    readonly property alias resultsModel: searchResults
 
     // The accent follows the Space on show, cross-fading with the page slide.
     property color accent: bridge.accent
@@ -27,16 +27,16 @@ Item {
     height: Theme.panelHeight
 
     PanelBridge {
-        id: bridge
+        id: panelBridge
         store: root.store
         browser: root.browser
     }
     SpaceListModel {
-        id: spaceModel
+        id: spaces
         store: root.store
     }
     ResourceListModel {
-        id: resultsModel
+        id: searchResults
         store: root.store
         searchResults: true
     }
@@ -66,7 +66,7 @@ Item {
             objectName: "header"
             width: parent.width
             store: root.store
-            bridge: bridge
+            bridge: root.bridge
             accent: root.accent
         }
         Rectangle {
@@ -80,9 +80,9 @@ Item {
             width: parent.width
             height: parent.height - header.height - 1 - footer.height
             store: root.store
-            bridge: bridge
-            spaceModel: spaceModel
-            results: resultsModel
+            bridge: root.bridge
+            spaceModel: root.spaceModel
+            results: root.resultsModel
             menu: resourceMenu
             accent: root.accent
             scale: root.store.isDropTargeted ? 0.985 : 1
@@ -99,8 +99,8 @@ Item {
             objectName: "footer"
             width: parent.width
             store: root.store
-            bridge: bridge
-            spaceModel: spaceModel
+            bridge: root.bridge
+            spaceModel: root.spaceModel
             accent: root.accent
         }
     }
@@ -110,13 +110,23 @@ Item {
         id: selectorLoader
         objectName: "selectorLoader"
         anchors.fill: parent
-        active: root.store.showSelector || (item !== null && item.progress > 0)
+        // Set while the selector fades out after the Store closed it.
+        property bool closing: false
+        active: root.store.showSelector || closing
         enabled: root.store.showSelector
+
+        Connections {
+            target: root.store
+            function onShowSelectorChanged() {
+                selectorLoader.closing = !root.store.showSelector && selectorLoader.item !== null;
+            }
+        }
         sourceComponent: SpaceSelector {
             shown: root.store.showSelector
+            onFaded: selectorLoader.closing = false
             store: root.store
-            bridge: bridge
-            spaceModel: spaceModel
+            bridge: root.bridge
+            spaceModel: root.spaceModel
             accent: root.accent
         }
     }
@@ -143,8 +153,8 @@ Item {
 
     ResourceMenu {
         id: resourceMenu
-        bridge: bridge
-        spaceModel: spaceModel
+        bridge: root.bridge
+        spaceModel: root.spaceModel
         onEditRequested: (resourceId) => bridge.startEditing(resourceId)
     }
 

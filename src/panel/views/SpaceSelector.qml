@@ -16,6 +16,9 @@ Item {
     // 0 (gone) … 1 (fully shown), driven by `shown`.
     property real progress: 0
 
+    // The fade-out after closing is over.
+    signal faded()
+
     property bool creating: false
     property string newName: ""
     property string renamingID: ""
@@ -39,6 +42,11 @@ Item {
             renamingID = "";
             renameText = "";
         }
+    }
+
+    onProgressChanged: {
+        if (progress === 0 && !shown)
+            faded();
     }
 
     function close() {
