@@ -30,6 +30,8 @@ TestCase {
         panel = createTemporaryObject(rootComponent, root, { store: store,
                                                                prefs: fixture.makePrefs() });
         verify(panel, "panel");
+        // Lists lay themselves out before the first frame.
+        waitForRendering(panel);
         return panel;
     }
 

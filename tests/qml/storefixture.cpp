@@ -80,3 +80,8 @@ void StoreFixture::setClipboardText(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
 }
+
+QString StoreFixture::homePath() const
+{
+    return QDir::homePath();
+}

@@ -26,8 +26,10 @@ public:
     // The swipe steps the panel's scroll handling feeds the Store.
     Q_INVOKABLE void dragBy(Store *store, double dx) { store->dragBy(dx, 380); }
     Q_INVOKABLE void endDrag(Store *store) { store->endDrag(380); }
+    Q_INVOKABLE void showToast(Store *store, const QString &text) { store->showToast(text); }
     // Replaces the clipboard's text.
     Q_INVOKABLE void setClipboardText(const QString &text);
+    Q_INVOKABLE QString homePath() const;
     // A folder for test files, fresh per fixture.
     Q_INVOKABLE QString tempPath(const QString &name) const;
 

@@ -144,6 +144,7 @@ Item {
 
                     HoverHandler { id: capsuleHover }
                     HoverTip {
+                        objectName: "capsuleTip"
                         text: item.name + "  Ctrl+" + (item.index + 1)
                         shown: capsuleHover.hovered
                     }

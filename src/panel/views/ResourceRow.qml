@@ -171,6 +171,7 @@ Item {
             }
             Icon {
                 id: tag
+                objectName: "tagIcon"
                 x: Math.min(nameText.width + 6 + (detailText.visible ? detailText.implicitWidth + 6 : 0),
                             texts.width - width)
                 anchors.verticalCenter: parent.verticalCenter
@@ -190,6 +191,7 @@ Item {
         // The right end: the copied mark, the hover pill or the selection's key hint.
         Row {
             id: copiedMark
+            objectName: "copiedMark"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -222,6 +224,7 @@ Item {
 
         PillButton {
             id: pill
+            objectName: "rowPill"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -238,6 +241,7 @@ Item {
 
         KeyHint {
             id: hint
+            objectName: "rowHint"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -274,6 +278,7 @@ Item {
 
                 PlainField {
                     id: nameField
+                    objectName: "editName"
                     width: parent.width
                     height: 17
                     text: root.name
@@ -286,6 +291,7 @@ Item {
                 }
                 PlainField {
                     id: valueField
+                    objectName: "editValue"
                     width: parent.width
                     height: 16
                     text: root.value

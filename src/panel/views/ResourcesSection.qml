@@ -156,7 +156,7 @@ ListView {
         ParallelAnimation {
             NumberAnimation { property: "opacity"; to: 0; duration: Theme.springDuration(0.22)
                               easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
-            NumberAnimation { property: "y"; to: ViewTransition.item.y - 34; duration: Theme.springDuration(0.22)
+            NumberAnimation { property: "y"; to: ViewTransition.item ? ViewTransition.item.y - 34 : 0; duration: Theme.springDuration(0.22)
                               easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
         }
     }

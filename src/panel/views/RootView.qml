@@ -14,6 +14,7 @@ Item {
     readonly property alias bridge: panelBridge
     readonly property alias spaceModel: spaces
     readonly property alias resultsModel: searchResults
+    readonly property alias resourceMenu: resourceMenu
 
     // The accent follows the Space on show, cross-fading with the page slide.
     property color accent: bridge.accent

@@ -1,0 +1,204 @@
+import QtQuick
+import QtTest
+import Stowly.Panel
+
+// Resource rows: names and marks, the trailing item, the context menu, the editor's commit rules,
+// and the footer's message and Space indicator.
+PanelTestCase {
+    id: testCase
+    name: "ResourceRow"
+
+    function rows(from) {
+        return shown("", from === undefined ? page(store.activeIndex) : from)
+            .filter(i => i.resourceId !== undefined && i.isSelected !== undefined);
+    }
+
+    function row(name) {
+        let found = null;
+        tryVerify(() => (found = rows().find(r => r.name === name)) !== undefined, 3000,
+                  "row " + name);
+        return found;
+    }
+
+    function standardSpaces() {
+        return [{ name: "Inbox", color: "blue", resources: [
+                      { name: "Report.pdf", value: fixture.makeFile("Report.pdf") },
+                      { name: "Gone.txt", value: fixture.tempPath("never-there.txt") },
+                      { name: "GitHub", value: "https://github.com/", kind: "link" },
+                      { name: "Mail", value: "mailto:me@example.com", kind: "link" },
+                      { name: "Tagged", value: fixture.makeFile("tagged.txt"),
+                        fromFinderTag: true }] },
+                { name: "Work", color: "orange" },
+                { name: "Home", color: "green" }];
+    }
+
+    function test_namesAndMarks() {
+        makePanel(standardSpaces());
+        const gone = row("Gone.txt");
+        verify(!gone.fileExists);
+        verify(row("Report.pdf").fileExists);
+        verify(row("GitHub").fileExists, "links are never shown as missing");
+        verify(isShown(find("tagIcon", row("Tagged"))));
+        verify(!isShown(find("tagIcon", row("GitHub"))));
+        compare(row("Mail").isMail, true);
+        compare(String(row("Mail").faviconUrl), "", "a mail link has no host to ask for");
+        compare(String(row("GitHub").faviconUrl),
+                "https://www.google.com/s2/favicons?domain=github.com&sz=64");
+    }
+
+    function test_trailingItem() {
+        makePanel(standardSpaces());
+        const link = row("GitHub");
+        verify(!isShown(find("rowPill", link)));
+        mouseMove(link, 100, 17);
+        tryVerify(() => isShown(find("rowPill", link)));
+        compare(find("rowPill", link).title, "Copy");
+        mouseMove(row("Report.pdf"), 100, 17);
+        tryVerify(() => isShown(find("rowPill", row("Report.pdf"))));
+        compare(find("rowPill", row("Report.pdf")).title, "Open");
+        // The copied mark wins over the hover pill.
+        panel.bridge.copy(row("Report.pdf").resourceId);
+        compare(row("Report.pdf").trailing, "copied");
+        tryVerify(() => isShown(find("copiedMark", row("Report.pdf"))));
+        // A selected search result shows the key hint.
+        mouseMove(panel, 370, 330);
+        store.isSearchOpen = true;
+        store.query = "git";
+        tryVerify(() => rows().length === 1 && rows()[0].isSelected);
+        tryVerify(() => isShown(find("rowHint", rows()[0])));
+    }
+
+    function menuTexts(menu) {
+        const texts = [];
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i);
+            texts.push(item.text === undefined ? "—" : item.text);
+        }
+        return texts;
+    }
+
+    function test_contextMenu_data() {
+        return [
+            // Existing files take the Space's tag when the Store loads; a missing one cannot.
+            { tag: "file", name: "Gone.txt", spaces: 3,
+              texts: ["Open", "Copy", "Show in File Manager", "—", "Edit…", "Move to", "—", "Remove"] },
+            { tag: "link", name: "GitHub", spaces: 3,
+              texts: ["Open", "Copy URL", "—", "Edit…", "Move to", "—", "Remove"] },
+            { tag: "tagged file", name: "Tagged", spaces: 3,
+              texts: ["Open", "Copy", "Show in File Manager", "—", "Move to", "—", "Remove Tag"] },
+            { tag: "one Space", name: "GitHub", spaces: 1,
+              texts: ["Open", "Copy URL", "—", "Edit…", "—", "Remove"] },
+        ];
+    }
+
+    function test_contextMenu(data) {
+        makePanel(standardSpaces().slice(0, data.spaces));
+        mouseClick(row(data.name), 100, 17, Qt.RightButton);
+        const menu = panel.resourceMenu;
+        tryVerify(() => menu.opened);
+        compare(menuTexts(menu), data.texts);
+        const moveIndex = data.texts.indexOf("Move to");
+        if (moveIndex >= 0)
+            compare(menuTexts(menu.itemAt(moveIndex).subMenu), ["Work", "Home"]);
+        menu.close();
+    }
+
+    function test_moveToAnotherSpace() {
+        makePanel(standardSpaces());
+        panel.resourceMenu.fill(row("GitHub").resourceId, true, false, panel.bridge.activeSpaceId);
+        const sub = panel.resourceMenu.itemAt(4).subMenu;
+        sub.itemAt(1).triggered();
+        compare(store.toast, "Moved to Home");
+        tryVerify(() => rows().every(r => r.name !== "GitHub"));
+        panel.bridge.switchTo(2);
+        row("GitHub");
+    }
+
+    function test_editorCommitRules_data() {
+        return [
+            { tag: "a trimmed new name", name: "Gone.txt", newName: "  Annual report ",
+              newValue: null, expectName: "Annual report", expectValue: "same" },
+            { tag: "an empty name keeps the old", name: "Gone.txt", newName: "",
+              newValue: null, expectName: "Gone.txt", expectValue: "same" },
+            { tag: "a path with a tilde is expanded", name: "Gone.txt", newName: null,
+              newValue: "~/docs/report.pdf", expectName: "Gone.txt", expectValue: "home:/docs/report.pdf" },
+            { tag: "a link that does not parse keeps the URL", name: "GitHub", newName: "Code",
+              newValue: "not a link at all", expectName: "Code", expectValue: "same" },
+            { tag: "a bare domain becomes a URL", name: "GitHub", newName: null,
+              newValue: "example.org/page", expectName: "GitHub", expectValue: "https://example.org/page" },
+        ];
+    }
+
+    function test_editorCommitRules(data) {
+        makePanel(standardSpaces());
+        const before = row(data.name);
+        const id = before.resourceId;
+        const oldValue = before.value;
+        panel.resourceMenu.editRequested(id);
+        compare(panel.bridge.editingId, id);
+        const editName = find("editName", before);
+        const editValue = find("editValue", before);
+        tryVerify(() => editName.activeFocus);
+        compare(editName.text, data.name);
+        compare(editValue.text, oldValue);
+        compare(editValue.placeholder, before.isLink ? "URL" : "Path");
+        if (data.newName !== null) {
+            editName.selectAll();
+            if (data.newName === "")
+                keyClick(Qt.Key_Delete);
+            else
+                typeText(data.newName);
+        }
+        if (data.newValue !== null) {
+            editValue.forceActiveFocus();
+            editValue.selectAll();
+            typeText(data.newValue);
+        }
+        keyClick(Qt.Key_Return);
+        compare(panel.bridge.editingId, "");
+        const after = rows().find(r => r.resourceId === id);
+        compare(after.name, data.expectName);
+        const expected = data.expectValue === "same" ? oldValue
+                       : data.expectValue.replace("home:", fixture.homePath());
+        compare(after.value, expected);
+    }
+
+    function test_cancelledEditLeavesNothingBehind() {
+        makePanel(standardSpaces());
+        const r = row("GitHub");
+        panel.resourceMenu.editRequested(r.resourceId);
+        tryVerify(() => find("editName", r).activeFocus);
+        typeText("xyz");
+        // What Escape does through the Store.
+        panel.bridge.editingId = "";
+        compare(r.name, "GitHub");
+        compare(findChild(r, "editName"), null);
+        panel.resourceMenu.editRequested(r.resourceId);
+        compare(find("editName", r).text, "GitHub");
+    }
+
+    function test_footerIndicatorAndToast() {
+        makePanel(standardSpaces(), 1);
+        const indicator = find("indicator");
+        const toast = find("toast");
+        verify(isShown(indicator));
+        verify(!isShown(toast));
+        tryCompare(find("capsule1"), "width", 24);
+        compare(find("capsule0").width, 14);
+        compare(find("capsuleTip", find("capsule1")).text, "Work  Ctrl+2");
+        mouseClick(find("capsule2"));
+        compare(store.activeIndex, 2);
+
+        fixture.showToast(store, "A rather long message that has to stay on one line all the same");
+        tryVerify(() => isShown(toast) && !isShown(indicator));
+        compare(find("toastText").lineCount, 1);
+        // The message goes by itself, and the indicator comes back.
+        tryVerify(() => !isShown(toast) && isShown(indicator), 5000);
+    }
+
+    function test_oneSpaceIndicator() {
+        makePanel([{ name: "Solo", color: "teal" }]);
+        compare(find("capsule0").width, 24);
+        compare(findChild(panel, "capsule1"), null);
+    }
+}
