@@ -172,7 +172,7 @@ PanelTestCase {
         // What Escape does through the Store.
         panel.bridge.editingId = "";
         compare(r.name, "GitHub");
-        compare(findChild(r, "editName"), null);
+        tryVerify(() => findChild(r, "editName") === null);
         panel.resourceMenu.editRequested(r.resourceId);
         compare(find("editName", r).text, "GitHub");
     }
