@@ -37,7 +37,10 @@ PanelController::PanelController(Store *store, QObject *parent)
     : QObject(parent), m_store(store), m_panel(std::make_unique<PanelWindow>()),
       m_fade(m_panel.get(), "opacity")
 {
-    loadViews();
+    // Loading the views takes the QML engine some 70 ms. Done as soon as the event loop runs,
+    // it stays out of the start-up path and is over long before the first hot key press; a
+    // show() that comes earlier loads them itself.
+    QTimer::singleShot(0, this, &PanelController::loadViews);
 
     QPointer<PanelController> self(this);
     m_store->setRequestChooseFiles([self] {
@@ -66,6 +69,8 @@ PanelController::~PanelController()
 
 void PanelController::loadViews()
 {
+    if (m_engine)
+        return;
     m_engine = std::make_unique<QQmlEngine>();
     PanelViews::prepareEngine(*m_engine);
     QQmlComponent component(m_engine.get(), PanelViews::rootViewUrl());
@@ -124,6 +129,7 @@ void PanelController::show()
 {
     m_isHiding = false; // a pending fade-out completion now does nothing
     m_fade.stop();
+    loadViews();
     positionIfNeeded();
     m_store->prepareForShow();
 

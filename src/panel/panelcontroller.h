@@ -37,7 +37,8 @@ public:
     void hide(bool restoreFocus);
 
     PanelWindow *panel() const { return m_panel.get(); }
-    // The root view, once loaded; null while the views are missing.
+    // The root view, once loaded (right after construction, when the event loop runs); null
+    // before and when the views could not be loaded.
     QQuickItem *rootView() const { return m_rootView; }
 
     bool isHiding() const { return m_isHiding; }
@@ -53,6 +54,7 @@ Q_SIGNALS:
     void hidden();
 
 private:
+    // Once: the first call loads the views, later ones do nothing.
     void loadViews();
     void positionIfNeeded();
     void takeKeyboard();

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
-        QVERIFY2(p.controller->rootView(), "the panel's views did not load");
+        QTRY_VERIFY2(p.controller->rootView(), "the panel's views did not load");
         QCOMPARE(window->color().alpha(), 0);
     }
 
@@ -211,6 +211,9 @@ private Q_SLOTS:
             auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
             QVERIFY(list);
             QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 4);
+            // Sorted as shown: folders first, then files by name.
+            QTRY_COMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(),
+                         QStringLiteral("c folder"));
             for (int row = 0; row < 4; ++row) {
                 const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
                 if (index.data().toString() != QLatin1String("skip.txt"))
