@@ -99,7 +99,7 @@ void Store::renameSpace(const QUuid &spaceId, const QString &name)
     if (oldTag != newName) {
         // Adding first and removing second cannot work when the names differ only in case:
         // the tag operations compare without case, so the add would find the old spelling and
-        // the remove would then take the tag off. Such a rename respells the tag instead.
+        // the remove would then take the tag off. Such a rename respells the tag in place.
         const bool caseOnly = oldTag.compare(newName, Qt::CaseInsensitive) == 0;
         const QList<Resource> resources = m_spaces[i].resources;
         for (const Resource &resource : resources) {
@@ -108,15 +108,9 @@ void Store::renameSpace(const QUuid &spaceId, const QString &name)
             const std::optional<QString> path = taggablePath(resource);
             if (!path)
                 continue;
-            bool ok;
-            if (caseOnly) {
-                ok = FinderTags::remove(oldTag, *path) && FinderTags::add(newName, *path);
-                // Never leave the file without the Space's tag in any spelling.
-                if (!ok && !FinderTags::names(*path).contains(oldTag, Qt::CaseInsensitive))
-                    FinderTags::add(oldTag, *path);
-            } else {
-                ok = FinderTags::add(newName, *path) && FinderTags::remove(oldTag, *path);
-            }
+            const bool ok =
+                caseOnly ? FinderTags::respell(oldTag, newName, *path)
+                         : FinderTags::add(newName, *path) && FinderTags::remove(oldTag, *path);
             if (!ok)
                 showToast(QStringLiteral("Could not update a file tag"));
         }
@@ -216,8 +210,10 @@ void Store::moveSpace(const QList<int> &offsets, int destination)
         m_spaces.move(from, target);
         steps.append({from, target});
     }
-    if (steps.isEmpty())
+    if (steps.isEmpty()) {
+        scheduleSave();
         return;
+    }
 
     const int oldActive = m_activeIndex;
     m_activeIndex = static_cast<int>(current.indexOf(oldActive));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/xattr.h>
 
 namespace {
@@ -107,7 +108,9 @@ QStringList names(const QString &path)
     return names;
 }
 
-bool add(const QString &tag, const QString &path, QString *error)
+namespace {
+
+bool validName(const QString &tag, QString *error)
 {
     if (tag.contains(u',')) {
         if (error)
@@ -119,16 +122,60 @@ bool add(const QString &tag, const QString &path, QString *error)
             *error = QStringLiteral("A tag name cannot be empty.");
         return false;
     }
-    const QByteArray file = QFile::encodeName(path);
+    return true;
+}
+
+// The list before a write that adds a name. A missing file goes on to the write, which then
+// reports the system's reason; a list that cannot be read stops here, since writing would wipe
+// the tags that could not be read.
+std::optional<RawEntries> readForAdding(const QByteArray &file, QString *error)
+{
     ReadResult current = read(file);
-    // A missing file goes on to the write, which reports the system's reason.
     if (current.error != 0 && current.error != ENOENT) {
-        // Writing a list made only of the new name would wipe the tags that could not be read.
         if (error)
             *error =
                 QStringLiteral("Could not read the file's tags: ") + systemMessage(current.error);
-        return false;
+        return std::nullopt;
     }
+    return current.entries;
+}
+
+} // namespace
+
+bool respell(const QString &oldName, const QString &newName, const QString &path, QString *error)
+{
+    if (!validName(newName, error))
+        return false;
+    const QByteArray file = QFile::encodeName(path);
+    const std::optional<RawEntries> current = readForAdding(file, error);
+    if (!current)
+        return false;
+    RawEntries entries;
+    bool placed = false;
+    for (const QByteArray &entry : *current) {
+        if (!sameName(decode(entry), oldName)) {
+            entries.append(entry);
+        } else if (!placed) {
+            entries.append(newName.toUtf8());
+            placed = true;
+        }
+    }
+    if (!placed)
+        entries.append(newName.toUtf8());
+    if (entries == *current)
+        return true;
+    return write(file, entries, error);
+}
+
+bool add(const QString &tag, const QString &path, QString *error)
+{
+    if (!validName(tag, error))
+        return false;
+    const QByteArray file = QFile::encodeName(path);
+    std::optional<RawEntries> found = readForAdding(file, error);
+    if (!found)
+        return false;
+    ReadResult current{0, std::move(*found)};
     for (const QByteArray &entry : std::as_const(current.entries)) {
         if (sameName(decode(entry), tag))
             return true;

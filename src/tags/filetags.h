@@ -21,6 +21,12 @@ bool add(const QString &tag, const QString &path, QString *error = nullptr);
 // Takes every name equal to `tag` off the file; the attribute goes when no name is left.
 bool remove(const QString &tag, const QString &path, QString *error = nullptr);
 
+// Writes `newName` in place of the first name equal to `oldName` and drops the other equal
+// names, in one write, so the file is never without the tag; appends `newName` when no name
+// matches. This is how a tag is respelled when only its letter case changes.
+bool respell(const QString &oldName, const QString &newName, const QString &path,
+             QString *error = nullptr);
+
 // The names held in a raw attribute value: split on ",", white space around each name trimmed,
 // empty names dropped, order kept. Bytes that are not UTF-8 decode as U+FFFD.
 QStringList parse(const QByteArray &value);

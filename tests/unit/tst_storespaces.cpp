@@ -174,10 +174,8 @@ private Q_SLOTS:
 
         store->renameSpace(store->spaces().first().id, QStringLiteral("WORK"));
         QCOMPARE(store->spaces().first().finderTag, QStringLiteral("WORK"));
-        const QStringList tags = FinderTags::names(sourced);
-        QVERIFY2(tags.contains(QStringLiteral("WORK")), qPrintable(tags.join(u',')));
-        QVERIFY(!tags.contains(QStringLiteral("Work")));
-        QCOMPARE(tags.size(), 3);
+        // Respelled in place: the other tags and the order stay as they were.
+        QCOMPARE(rawTags(sourced), QByteArray("Red,WORK,Blue"));
 
         store->syncFinderTaggedFiles({{QStringLiteral("work"), {sourced}}});
         QCOMPARE(store->spaces().first().resources.size(), 1);
