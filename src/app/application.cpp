@@ -53,8 +53,8 @@ void Application::start(bool showPanel)
     m_browserTabSuggestion = std::make_unique<BrowserTabSuggestion>();
     m_browserTabSource = std::make_unique<BrowserTabSource>(
         [suggestion = m_browserTabSuggestion.get()] { return suggestion->currentURL(); });
-    if (QQuickItem *rootView = m_panel->rootView())
-        rootView->setProperty("browser", QVariant::fromValue(m_browserTabSource.get()));
+    m_panel->setViewProperty(QStringLiteral("browser"),
+                             QVariant::fromValue(m_browserTabSource.get()));
 
     const QPointer<Application> self(this);
     HotKey::setHandler([self] {

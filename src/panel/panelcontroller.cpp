@@ -76,9 +76,10 @@ void PanelController::loadViews()
     QQmlComponent component(m_engine.get(), PanelViews::rootViewUrl());
     QObject *object = nullptr;
     if (component.isReady()) {
-        object = component.createWithInitialProperties(
-            {{QStringLiteral("store"), QVariant::fromValue(m_store)},
-             {QStringLiteral("prefs"), QVariant::fromValue(m_store->prefs())}});
+        QVariantMap properties = m_viewProperties;
+        properties.insert(QStringLiteral("store"), QVariant::fromValue(m_store));
+        properties.insert(QStringLiteral("prefs"), QVariant::fromValue(m_store->prefs()));
+        object = component.createWithInitialProperties(properties);
     }
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
@@ -92,6 +93,13 @@ void PanelController::loadViews()
     item->setSize(QSizeF(PanelWindow::panelWidth, PanelWindow::panelHeight));
     m_rootView = item;
     m_panel->setPaintsOwnSurface(false);
+}
+
+void PanelController::setViewProperty(const QString &name, const QVariant &value)
+{
+    m_viewProperties.insert(name, value);
+    if (m_rootView)
+        m_rootView->setProperty(name.toUtf8().constData(), value);
 }
 
 QPoint PanelController::initialPosition(const QRect &available)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QQuickItem>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -40,6 +41,8 @@ public:
     // The root view, once loaded (right after construction, when the event loop runs); null
     // before and when the views could not be loaded.
     QQuickItem *rootView() const { return m_rootView; }
+    // Sets a property of the root view now, or as it is created when it is not there yet.
+    void setViewProperty(const QString &name, const QVariant &value);
 
     bool isHiding() const { return m_isHiding; }
     bool restoreFocusAfterHide() const { return m_restoreFocusAfterHide; }
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<PanelWindow> m_panel;
     QPointer<QQuickItem> m_rootView;
+    QVariantMap m_viewProperties;
     QPropertyAnimation m_fade;
     ActiveWindow m_previousWindow;
 

@@ -1,3 +1,4 @@
+#include "panel/browsertabsource.h"
 #include "panel/filechooser.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelwindow.h"
@@ -84,6 +85,19 @@ private Q_SLOTS:
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
         QTRY_VERIFY2(p.controller->rootView(), "the panel's views did not load");
         QCOMPARE(window->color().alpha(), 0);
+    }
+
+    void viewPropertiesReachTheRootView()
+    {
+        Panel p = makePanel();
+        BrowserTabSource early([] { return std::optional<QString>(); });
+        BrowserTabSource late([] { return std::optional<QString>(); });
+        // Before the views exist, then once they do.
+        p.controller->setViewProperty(QStringLiteral("browser"), QVariant::fromValue(&early));
+        QTRY_VERIFY(p.controller->rootView());
+        QCOMPARE(p.controller->rootView()->property("browser").value<QObject *>(), &early);
+        p.controller->setViewProperty(QStringLiteral("browser"), QVariant::fromValue(&late));
+        QCOMPARE(p.controller->rootView()->property("browser").value<QObject *>(), &late);
     }
 
     void showThenHideFadesAndSavesOnce()
