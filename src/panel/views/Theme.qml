@@ -24,7 +24,7 @@ QtObject {
     // Translucent fills standing in for the desktop materials the panel cannot blur behind:
     // the header controls' thin one and the selector card's regular one.
     readonly property color thinMaterial: Qt.rgba(1, 1, 1, 0.07)
-    readonly property color regularMaterial: Qt.rgba(0.115, 0.125, 0.155, 0.94)
+    readonly property color regularMaterial: Qt.rgba(0.115, 0.125, 0.155, 0.97)
     readonly property color closeDot: Qt.rgba(1.0, 0.38, 0.35, 1)
     readonly property color destructive: Qt.rgba(1.0, 0.42, 0.40, 1)
     readonly property color tooltipFill: Qt.rgba(0.16, 0.17, 0.2, 0.97)

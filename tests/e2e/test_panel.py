@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""The panel driven like a user would: the hot key, typing, the keyboard actions, a file dropped
+from another application, and pictures of its main states for review."""
+
+import json
+import os
+import sys
+import time
+
+import harness
+
+PANEL = "^Stowly$"
+HELPER = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")),
+                      "stowly-panelhelper")
+SCREENSHOTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screenshots")
+
+
+def make_files(session):
+    """A few real files in the session's home; returns {name: path}."""
+    folder = os.path.join(session.home, "Documents")
+    os.makedirs(os.path.join(folder, "Recipes"), exist_ok=True)
+    paths = {"Recipes": os.path.join(folder, "Recipes")}
+    for name, text in (("Report notes.txt", "quarterly figures\n"),
+                       ("Budget.json", "{}\n"),
+                       ("Packing list.txt", "socks\n")):
+        paths[name] = os.path.join(folder, name)
+        with open(paths[name], "w") as f:
+            f.write(text)
+    return paths
+
+
+def write_spaces(session, paths):
+    def file(name):
+        return {"kind": "file", "name": name, "value": paths[name]}
+
+    snapshot = {"activeIndex": 0, "spaces": [
+        {"name": "Work", "color": "blue", "resources": [
+            file("Budget.json"), file("Recipes"), file("Report notes.txt"),
+            {"kind": "link", "name": "GitHub", "value": "https://github.com/"}]},
+        {"name": "Trip", "color": "orange", "resources": [file("Packing list.txt")]},
+        {"name": "Home", "color": "green", "resources": []},
+    ]}
+    os.makedirs(os.path.dirname(session.spaces_path), exist_ok=True)
+    with open(session.spaces_path, "w", encoding="utf-8") as f:
+        json.dump(snapshot, f)
+
+
+def open_panel(session):
+    """Starts Stowly on the prepared Spaces and shows the panel with the hot key."""
+    paths = make_files(session)
+    write_spaces(session, paths)
+    session.mark_launched()
+    session.launch()
+    session.wait_until_running()
+    session.key("alt+space")
+    panel = session.wait_for_window(PANEL)
+    wait_for_keyboard(session, panel)
+    return panel, paths
+
+
+def wait_for_keyboard(session, panel):
+    harness.wait_until(lambda: session.active_window() == panel, harness.WAIT_TIMEOUT,
+                       "the panel to take the keyboard")
+
+
+def saved_active_index(session):
+    spaces = session.read_spaces()
+    return spaces["activeIndex"] if spaces else None
+
+
+def test_type_to_search_and_open(stowly):
+    with harness.Session(stowly, name="panel-open") as session:
+        panel, paths = open_panel(session)
+        session.type_text("rep")
+        session.key("Return")
+        harness.wait_until(lambda: session.opened(), harness.WAIT_TIMEOUT, "a file to be opened")
+        assert session.opened() == [paths["Report notes.txt"]], session.opened()
+        # Down moves the selection within the results: "rep" also matches Recipes (in order).
+        session.key("Down")
+        session.key("Return")
+        harness.wait_until(lambda: len(session.opened()) == 2, harness.WAIT_TIMEOUT,
+                           "a second file to be opened")
+        assert session.opened()[1] == paths["Recipes"], session.opened()
+
+
+def test_copy_with_ctrl_return(stowly):
+    with harness.Session(stowly, name="panel-copy") as session:
+        panel, paths = open_panel(session)
+        session.type_text("budget")
+        session.key("ctrl+Return")
+        uri = "file://" + paths["Budget.json"]
+        harness.wait_until(lambda: (session.clipboard("text/uri-list") or "").strip() == uri,
+                           harness.WAIT_TIMEOUT, "the file on the clipboard")
+        assert session.clipboard() == paths["Budget.json"], session.clipboard()
+        assert session.find_windows(PANEL), "copying must leave the panel up"
+
+
+def test_escape_steps_out_layer_by_layer(stowly):
+    with harness.Session(stowly, name="panel-escape") as session:
+        panel, paths = open_panel(session)
+        session.type_text("pack")  # matches nothing in Work
+        # 1: the query goes, the field keeps the keyboard: Return there opens the first resource.
+        session.key("Escape")
+        session.key("Return")
+        harness.wait_until(lambda: len(session.opened()) == 1, harness.WAIT_TIMEOUT,
+                           "Return in the emptied search to open the first resource")
+        assert session.opened() == [paths["Budget.json"]], session.opened()
+        # 2: the search field closes; the panel is still up and Return still opens.
+        session.key("Escape")
+        session.key("Return")
+        harness.wait_until(lambda: len(session.opened()) == 2, harness.WAIT_TIMEOUT,
+                           "Return with the search closed to open the first resource")
+        assert session.find_windows(PANEL)
+        # 3: nothing is left open: the panel goes and hands the keyboard back.
+        session.key("Escape")
+        session.wait_for_no_window(PANEL)
+
+
+def test_ctrl_digit_shows_that_space(stowly):
+    with harness.Session(stowly, name="panel-digit") as session:
+        panel, paths = open_panel(session)
+        session.key("ctrl+2")
+        harness.wait_until(lambda: saved_active_index(session) == 1, harness.WAIT_TIMEOUT,
+                           "the second Space to be on show (and saved)")
+        # What is listed now is the second Space: its only resource opens.
+        session.key("Return")
+        harness.wait_until(lambda: session.opened(), harness.WAIT_TIMEOUT, "a file to be opened")
+        assert session.opened() == [paths["Packing list.txt"]], session.opened()
+        session.key("ctrl+w")
+        session.wait_for_no_window(PANEL)
+
+
+def drag_file_onto_panel(session, panel, path, release=True):
+    """Drags `path` from the helper's window onto the middle of the panel."""
+    source = session._spawn("dragsource", [HELPER, "drag", path])
+    window = session.wait_for_window("^Stowly Drag Source$")
+    sx, sy, sw, sh = session.window_geometry(window)
+    px, py, pw, ph = session.window_geometry(panel)
+    session.xdotool("mousemove", "--sync", str(sx + sw // 2), str(sy + sh // 2))
+    session.xdotool("mousedown", "1")
+    # Small steps: the drag starts, crosses the screen and enters the panel.
+    steps = 12
+    for i in range(1, steps + 1):
+        x = sx + sw // 2 + (px + pw // 2 - sx - sw // 2) * i // steps
+        y = sy + sh // 2 + (py + ph // 2 - sy - sh // 2) * i // steps
+        session.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.03)  # pointer motion pacing for the drag protocol, not a wait for a result
+    if release:
+        session.xdotool("mouseup", "1")
+    return source
+
+
+def test_dropped_file_is_added_and_tagged(stowly):
+    with harness.Session(stowly, name="panel-drop") as session:
+        panel, paths = open_panel(session)
+        dropped = os.path.join(session.home, "Downloads", "ticket.txt")
+        os.makedirs(os.path.dirname(dropped), exist_ok=True)
+        with open(dropped, "w") as f:
+            f.write("seat 12A\n")
+        drag_file_onto_panel(session, panel, dropped)
+
+        def added():
+            spaces = session.read_spaces()
+            values = [r["value"] for r in spaces["spaces"][0].get("resources", [])]
+            return dropped in values
+
+        harness.wait_until(added, harness.WAIT_TIMEOUT, "the dropped file in the spaces file")
+        tags = os.getxattr(dropped, "user.xdg.tags").decode()
+        assert "Work" in tags.split(","), tags
+
+
+def grab(session, window, name):
+    os.makedirs(SCREENSHOTS, exist_ok=True)
+    path = os.path.join(SCREENSHOTS, name + ".png")
+    # Give the panel's animations (at most 0.4 s) time to finish before the picture.
+    time.sleep(0.6)
+    session.run([HELPER, "grab", str(window), path])
+    assert os.path.getsize(path) > 0
+    return path
+
+
+def test_screenshots(stowly):
+    with harness.Session(stowly, name="panel-pictures") as session:
+        panel, paths = open_panel(session)
+        px, py, pw, ph = session.window_geometry(panel)
+        # The pointer rests outside the panel so no row is hovered and no tooltip shows.
+        session.xdotool("mousemove", "--sync", "5", "5")
+        grab(session, panel, "1-list")
+
+        session.type_text("rep")
+        grab(session, panel, "2-search")
+        session.key("Escape")
+        session.key("Escape")
+
+        session.xdotool("mousemove", "--sync", str(px + 80), str(py + 23))
+        session.xdotool("click", "1")
+        grab(session, panel, "3-selector")
+        session.key("Escape")
+
+        # The row editor, through the link row's context menu ("Edit…" is its fourth entry).
+        row_y = py + 45 + 1 + 27 + 3 * 34 + 17
+        session.xdotool("mousemove", "--sync", str(px + 120), str(row_y))
+        session.xdotool("click", "3")
+        session.xdotool("mousemove", "--sync", str(px + 150), str(row_y + 5 + 24 + 24 + 9 + 12))
+        session.xdotool("click", "1")
+        session.xdotool("mousemove", "--sync", "5", "5")
+        grab(session, panel, "4-editor")
+        session.key("Escape")
+
+        # A link typed into the search is added: the footer shows the message.
+        session.type_text("example.com")
+        session.key("Return")
+        grab(session, panel, "5-toast")
+
+        drag_file_onto_panel(session, panel, paths["Packing list.txt"], release=False)
+        grab(session, panel, "6-drop")
+        session.xdotool("mouseup", "1")
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(globals()))
