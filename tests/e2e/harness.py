@@ -393,6 +393,8 @@ class Session:
             try:
                 name = f"failed-{self.name}-{os.getpid()}"
                 print(f"harness: screen at the failure: {self.screenshot(name)}", file=sys.stderr)
+                if self.stowly_log:
+                    print(f"harness: Stowly's log:\n{self.log()}", file=sys.stderr)
             except Exception as error:  # the failure itself matters more
                 print(f"harness: no screenshot: {error}", file=sys.stderr)
         self.close()
