@@ -4,8 +4,6 @@
 //                         performs one request through LinuxDesktopServices ("done")
 //   file-manager LOG      owns org.freedesktop.FileManager1 on the session bus and appends
 //                         every ShowItems call to LOG ("ready")
-//   grab-key KEYCODE MASK holds a passive grab of that key on the root window from its own X
-//                         connection, as another application would ("grabbed")
 #include "platform/linuxdesktopservices.h"
 
 #include <QDBusConnection>
@@ -15,11 +13,7 @@
 #include <QTextStream>
 #include <QUrl>
 
-#include <xcb/xcb.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -27,25 +21,6 @@ void say(const char *word)
 {
     std::printf("%s\n", word);
     std::fflush(stdout);
-}
-
-int grabKey(int keycode, int mask)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c))
-        return 1;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_generic_error_t *error = xcb_request_check(
-        c, xcb_grab_key_checked(c, 1, root, uint16_t(mask), xcb_keycode_t(keycode),
-                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (error) {
-        std::printf("grab failed %d\n", error->error_code);
-        std::free(error);
-        return 1;
-    }
-    say("grabbed");
-    for (;;)
-        pause();
 }
 
 } // namespace
@@ -74,9 +49,6 @@ private:
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && QByteArray(argv[1]) == "grab-key")
-        return grabKey(std::atoi(argv[2]), std::atoi(argv[3]));
-
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments();
     if (args.size() != 3)
