@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
@@ -196,14 +197,22 @@ private Q_SLOTS:
 
     void chooseFilesAddsFilesAndFolders_data()
     {
-        QTest::addColumn<bool>("confirm");
-        QTest::newRow("confirmed") << true;
-        QTest::newRow("cancelled") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("added");
+        // In the order the list shows them (folders first) or the names were typed.
+        QTest::newRow("selected in the list")
+            << QStringLiteral("select") << QStringList{"c folder", "a.txt", "b.txt"};
+        QTest::newRow("typed together")
+            << QStringLiteral("type \"b.txt\" \"c folder\"") << QStringList{"b.txt", "c folder"};
+        QTest::newRow("a folder typed alone is opened")
+            << QStringLiteral("type c folder") << QStringList{};
+        QTest::newRow("cancelled") << QStringLiteral("cancel") << QStringList{};
     }
 
     void chooseFilesAddsFilesAndFolders()
     {
-        QFETCH(bool, confirm);
+        QFETCH(QString, how);
+        QFETCH(QStringList, added);
         QTemporaryDir dir;
         for (const char *name : {"a.txt", "b.txt", "skip.txt"}) {
             QFile f(dir.filePath(QString::fromLatin1(name)));
@@ -218,49 +227,63 @@ private Q_SLOTS:
         QString prompt;
         bool dialogSeen = false;
         QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<FileChooser *>(QApplication::activeModalWidget());
+            FileChooser *dialog = nullptr;
             QTRY_VERIFY(dialog = qobject_cast<FileChooser *>(QApplication::activeModalWidget()));
             dialogSeen = true;
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Add to Inbox"));
             dialog->setDirectory(dir.path());
             auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
-            QVERIFY(list);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QVERIFY(list && name && buttons);
+            QPushButton *accept = buttons->button(QDialogButtonBox::Open);
+            QVERIFY(accept);
             QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 4);
             // Sorted as shown: folders first, then files by name.
             QTRY_COMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(),
                          QStringLiteral("c folder"));
-            for (int row = 0; row < 4; ++row) {
-                const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
-                if (index.data().toString() != QLatin1String("skip.txt"))
-                    list->selectionModel()->select(index, QItemSelectionModel::Select |
-                                                              QItemSelectionModel::Rows);
-            }
-            auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-            QVERIFY(buttons);
-            QPushButton *accept = buttons->button(QDialogButtonBox::Open);
-            QVERIFY(accept);
-            prompt = accept->text();
-            QVERIFY(accept->isEnabled());
-            if (confirm)
+
+            if (how == QLatin1String("select")) {
+                list->setFocus();
+                for (int row = 0; row < 4; ++row) {
+                    const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+                    if (index.data().toString() != QLatin1String("skip.txt"))
+                        list->selectionModel()->select(index, QItemSelectionModel::Select |
+                                                                  QItemSelectionModel::Rows);
+                }
+                prompt = accept->text();
+                QVERIFY(accept->isEnabled());
                 accept->click();
-            else
+            } else if (how.startsWith(QLatin1String("type "))) {
+                name->setFocus();
+                QTest::keyClicks(name, how.mid(5));
+                prompt = accept->text();
+                QTest::keyClick(name, Qt::Key_Return);
+                if (added.isEmpty()) {
+                    // Opened instead of chosen.
+                    QTRY_COMPARE(dialog->directory().absolutePath(),
+                                 dir.filePath(QStringLiteral("c folder")));
+                    QVERIFY(dialog->isVisible());
+                    dialog->reject();
+                }
+            } else {
+                prompt = accept->text();
                 dialog->reject();
+            }
         });
         p.store->requestChooseFiles();
 
         QVERIFY(dialogSeen);
-        QCOMPARE(prompt, QStringLiteral("Add to Inbox"));
-        QStringList added;
+        if (how != QLatin1String("type c folder"))
+            QCOMPARE(prompt, QStringLiteral("Add to Inbox"));
+        QStringList names;
         for (const Resource &r : p.store->activeSpace().resources) {
             QVERIFY(r.isFile());
-            added.append(r.value);
+            QCOMPARE(r.value, dir.filePath(r.name));
+            names.append(r.name);
         }
-        // In the order the dialog lists them: folders first.
-        const QStringList expected = confirm ? QStringList{dir.filePath(QStringLiteral("c folder")),
-                                                           dir.filePath(QStringLiteral("a.txt")),
-                                                           dir.filePath(QStringLiteral("b.txt"))}
-                                             : QStringList{};
-        QCOMPARE(added, expected);
-        QCOMPARE(p.store->isAddingResource(), !confirm);
+        QCOMPARE(names, added);
+        QCOMPARE(p.store->isAddingResource(), added.isEmpty());
         QVERIFY(p.controller->panel()->isVisible());
     }
 };
