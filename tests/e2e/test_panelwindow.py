@@ -2,7 +2,7 @@
 """The panel as a window of the desktop: it takes the keyboard from the window in front and hands
 it back when it goes, keeps off the task bar and pager on every desktop above other windows, is
 placed on first show and keeps where the user moved it, and is cut to its rounded shape when no
-compositor blends it."""
+compositor blends it (and left whole when one does)."""
 
 import ctypes
 import ctypes.util
@@ -69,6 +69,19 @@ def shape_rectangles(session, window):
     if rects:
         session.x.lib.XFree(rects)
     return result
+
+
+def pretend_compositor(session):
+    """Takes the selection a compositing manager owns for screen 0."""
+    lib = session.x.lib
+    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+    lib.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                       ctypes.c_ulong]
+    window = lib.XCreateSimpleWindow(session.x.display, session.x.root, 0, 0, 1, 1, 0, 0, 0)
+    lib.XSetSelectionOwner(session.x.display, session.x.atom("_NET_WM_CM_S0"), window, 0)
+    assert session.x.selection_owner("_NET_WM_CM_S0") == window
 
 
 def covered(rectangles, x, y):
@@ -175,6 +188,15 @@ def test_window_hints_placement_and_shape(stowly):
             assert not covered(rects, *corner), f"corner {corner} is part of the window"
         for inside in ((190, 170), (30, 0), (0, 30), (379, 170), (190, 339)):
             assert covered(rects, *inside), f"{inside} is cut away"
+
+        # With a compositor the panel's own translucent corners show: the window is not cut.
+        pretend_compositor(session)
+        session.key("alt+space")
+        session.wait_for_no_window(PANEL)
+        panel = show_panel(session)
+        rects = shape_rectangles(session, panel)
+        for point in ((0, 0), (379, 339), (190, 170)):
+            assert covered(rects, *point), f"{point} is cut away with a compositor"
 
         # Moved by the user, it comes back where it was left.
         session.xdotool("windowmove", "--sync", str(panel), "100", "150")
