@@ -40,10 +40,33 @@ void PanelWindow::prepareToShow()
     // With a compositor the views' own rounded surface shows through the transparent corners;
     // without one the corners would be opaque, so the window itself is cut to shape. The bare
     // surface has no corners of its own and is always cut.
-    if (!m_paintsOwnSurface && X11::compositorRunning())
+    const bool composited = X11::compositorRunning();
+    if (!m_paintsOwnSurface && composited)
         setMask(QRegion());
     else
         setMask(roundedMask(size(), cornerRadius));
+    setBlurBehind(composited);
+}
+
+void PanelWindow::setBlurBehind(bool blur)
+{
+    if (!X11::available())
+        return;
+    // KWin blurs what lies behind this region of the window; other compositors ignore it.
+    const auto window = xcb_window_t(winId());
+    const xcb_atom_t property = X11::atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+    if (!blur) {
+        X11::deleteProperty(window, property);
+        return;
+    }
+    const qreal scale = devicePixelRatio();
+    const QRegion region = roundedMask(size() * scale, qRound(cornerRadius * scale));
+    QList<uint32_t> rects;
+    for (const QRect &rect : region) {
+        rects << uint32_t(rect.x()) << uint32_t(rect.y()) << uint32_t(rect.width())
+              << uint32_t(rect.height());
+    }
+    X11::setProperty32(window, property, XCB_ATOM_CARDINAL, rects);
 }
 
 void PanelWindow::applyDesktopHints()

@@ -4,8 +4,9 @@
 #include <QRegion>
 
 // The floating panel: a frameless, always-on-top tool window of 380 × 340 with no taskbar or
-// pager entry, on every virtual desktop, rounded to a radius of 22. It is translucent where a
-// compositor blends it and cut to shape by a window mask where none does.
+// pager entry, on every virtual desktop, rounded to a radius of 22. It is translucent (with the
+// background blurred where KWin offers that) where a compositor blends it, and cut to shape by a
+// window mask where none does.
 class PanelWindow : public QQuickWindow {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ public:
 
 private:
     void applyDesktopHints();
+    void setBlurBehind(bool blur);
 
     bool m_paintsOwnSurface = true;
 };

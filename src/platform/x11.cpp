@@ -143,6 +143,15 @@ void setProperty32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
     xcb_flush(c);
 }
 
+void deleteProperty(xcb_window_t window, xcb_atom_t property)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE)
+        return;
+    xcb_delete_property(c, window, property);
+    xcb_flush(c);
+}
+
 std::optional<xcb_window_t> activeWindow()
 {
     const QList<uint32_t> values =

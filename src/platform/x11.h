@@ -35,6 +35,7 @@ bool compositorRunning();
 // Sets a property of 32-bit items on `window` (CARDINAL, ATOM or WINDOW).
 void setProperty32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                    const QList<uint32_t> &values);
+void deleteProperty(xcb_window_t window, xcb_atom_t property);
 // Reads a property of 32-bit items; empty when absent.
 QList<uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 

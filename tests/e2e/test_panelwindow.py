@@ -2,7 +2,7 @@
 """The panel as a window of the desktop: it takes the keyboard from the window in front and hands
 it back when it goes, keeps off the task bar and pager on every desktop above other windows, is
 placed on first show and keeps where the user moved it, and is cut to its rounded shape when no
-compositor blends it (and left whole when one does)."""
+compositor blends it (and left whole, its background blurred, when one does)."""
 
 import ctypes
 import ctypes.util
@@ -188,6 +188,7 @@ def test_window_hints_placement_and_shape(stowly):
             assert not covered(rects, *corner), f"corner {corner} is part of the window"
         for inside in ((190, 170), (30, 0), (0, 30), (379, 170), (190, 339)):
             assert covered(rects, *inside), f"{inside} is cut away"
+        assert "not found" in xprop(session, panel, "_KDE_NET_WM_BLUR_BEHIND_REGION")
 
         # With a compositor the panel's own translucent corners show: the window is not cut.
         pretend_compositor(session)
@@ -197,6 +198,11 @@ def test_window_hints_placement_and_shape(stowly):
         rects = shape_rectangles(session, panel)
         for point in ((0, 0), (379, 339), (190, 170)):
             assert covered(rects, *point), f"{point} is cut away with a compositor"
+        # What lies behind is blurred (where KWin runs) within the rounded outline only.
+        blur = xprop(session, panel, "_KDE_NET_WM_BLUR_BEHIND_REGION")
+        values = [int(v) for v in blur.split("=", 1)[1].replace(",", " ").split()]
+        blurred = [tuple(values[i:i + 4]) for i in range(0, len(values), 4)]
+        assert covered(blurred, 190, 170) and not covered(blurred, 0, 0), blur
 
         # Moved by the user, it comes back where it was left.
         session.xdotool("windowmove", "--sync", str(panel), "100", "150")
