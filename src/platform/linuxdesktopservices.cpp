@@ -48,8 +48,10 @@ void LinuxDesktopServices::copyText(const QString &text)
 
 void LinuxDesktopServices::openUrl(const QUrl &url)
 {
+    // The address itself stays out of the log: links can carry private tokens.
     if (!QDesktopServices::openUrl(url))
-        Log::write(QStringLiteral("Stowly: could not open ") + url.toDisplayString());
+        Log::write(QStringLiteral("Stowly: could not hand a ") + url.scheme() +
+                   QStringLiteral(" address to the desktop to open"));
 }
 
 void LinuxDesktopServices::revealFile(const QString &path)

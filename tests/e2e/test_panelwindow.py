@@ -214,8 +214,47 @@ def test_window_hints_placement_and_shape(stowly):
         assert session.window_geometry(panel)[:2] == (100, 150), session.window_geometry(panel)
 
 
+class XRRMonitorInfo(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_ulong), ("primary", ctypes.c_int), ("automatic", ctypes.c_int),
+                ("noutput", ctypes.c_int), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("width", ctypes.c_int), ("height", ctypes.c_int), ("mwidth", ctypes.c_int),
+                ("mheight", ctypes.c_int), ("outputs", ctypes.c_void_p)]
+
+
+def split_into_two_monitors(session):
+    """Makes the 1280 × 800 screen two monitors side by side, as RandR reports them."""
+    xrandr = ctypes.CDLL(ctypes.util.find_library("Xrandr"))
+    xrandr.XRRSetMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                     ctypes.POINTER(XRRMonitorInfo)]
+    for name, x, primary in (("LEFT", 0, 1), ("RIGHT", 640, 0)):
+        info = XRRMonitorInfo(session.x.atom(name), primary, 0, 0, x, 0, 640, 800, 169, 211, None)
+        xrandr.XRRSetMonitor(session.x.display, session.x.root, ctypes.byref(info))
+    session.x.lib.XSync(session.x.display, 0)
+
+
+def test_first_show_on_the_pointers_monitor(stowly):
+    # No tray (and so no panel strut): each monitor is usable whole.
+    with harness.Session(stowly, tray=False, name="monitors") as session:
+        split_into_two_monitors(session)
+        session.mark_launched()
+        session.launch()
+        session.wait_until_running()
+        session.xdotool("mousemove", "--sync", "900", "400")
+        panel = show_panel(session)
+        # Centred across the right monitor (640 + 320 - 190), 56 % up its height.
+        assert session.window_geometry(panel) == (770, 182, 380, 340), \
+            session.window_geometry(panel)
+        # Placed once: the next show stays there, wherever the pointer is.
+        session.key("alt+space")
+        session.wait_for_no_window(PANEL)
+        session.xdotool("mousemove", "--sync", "100", "400")
+        panel = show_panel(session)
+        assert session.window_geometry(panel)[:2] == (770, 182), session.window_geometry(panel)
+
+
 if __name__ == "__main__":
     sys.exit(harness.main_for([
         test_keyboard_goes_to_the_panel_and_back,
         test_window_hints_placement_and_shape,
+        test_first_show_on_the_pointers_monitor,
     ]))
