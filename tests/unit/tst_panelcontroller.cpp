@@ -4,6 +4,7 @@
 #include "panel/panelwindow.h"
 #include "prefs/prefs.h"
 #include "storetestsupport.h"
+#include "xvfbserver.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -292,6 +293,9 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     StoreTest::isolateHome(home);
+    // A real X server: the window's X11 side (state hints, shape, opacity) runs as it does on a
+    // desktop, only without a window manager.
+    XvfbServer server;
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     TestPanelController test;
