@@ -2,6 +2,7 @@
 
 #include "platform/x11.h"
 
+#include <QGuiApplication>
 #include <QPainterPath>
 #include <QSurfaceFormat>
 
@@ -40,7 +41,10 @@ void PanelWindow::prepareToShow()
     // With a compositor the views' own rounded surface shows through the transparent corners;
     // without one the corners would be opaque, so the window itself is cut to shape. The bare
     // surface has no corners of its own and is always cut.
-    const bool composited = X11::compositorRunning();
+    // A Wayland compositor always blends; on X11 one may or may not run.
+    const bool composited =
+        X11::available() ? X11::compositorRunning()
+                         : QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (!m_paintsOwnSurface && composited)
         setMask(QRegion());
     else
