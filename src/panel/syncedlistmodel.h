@@ -9,7 +9,9 @@
 // A list model over records identified by a UUID `id`, brought up to date by comparing the list
 // it shows with a new one: rows that went away are removed, new ones inserted, reordered ones
 // moved and edited ones reported as changed. Views therefore see only fine-grained changes and
-// keep their animations and scroll position; nothing is ever reset.
+// keep their animations and scroll position. A change too large to describe row by row (a new
+// search over thousands of resources) is told as all rows out and all new rows in, which views
+// that reuse their row items handle without building new ones; nothing is ever reset.
 template <typename Record> class SyncedListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -25,6 +27,9 @@ protected:
     // True when the two versions of one record look the same in the view.
     virtual bool sameContent(const Record &a, const Record &b) const { return a == b; }
 
+    // Beyond this many separate steps a change is no longer small.
+    static constexpr int maxSteps = 64;
+
     // Returns true when the number of rows changed.
     bool sync(const QList<Record> &next)
     {
@@ -33,6 +38,11 @@ protected:
         wanted.reserve(next.size());
         for (const Record &record : next)
             wanted.insert(record.id);
+
+        if (stepsNeeded(next, wanted) > maxSteps) {
+            replaceAll(next);
+            return m_rows.size() != before;
+        }
 
         // 1. Remove what is gone, in ranges from the end so earlier rows keep their positions.
         for (qsizetype i = m_rows.size() - 1; i >= 0;) {
@@ -99,5 +109,59 @@ protected:
     }
 
 private:
+    // Everything out, everything in: two steps, whatever the size. Views that reuse their row
+    // items take them back at once.
+    void replaceAll(const QList<Record> &next)
+    {
+        if (!m_rows.isEmpty()) {
+            beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
+            m_rows.clear();
+            endRemoveRows();
+        }
+        if (!next.isEmpty()) {
+            beginInsertRows(QModelIndex(), 0, int(next.size()) - 1);
+            m_rows = next;
+            endInsertRows();
+        }
+    }
+
+    // How many removals, insertions and moves sync() would make, counted up to maxSteps + 1.
+    int stepsNeeded(const QList<Record> &next, const QSet<QUuid> &wanted) const
+    {
+        int steps = 0;
+        QHash<QUuid, qsizetype> order;
+        order.reserve(m_rows.size());
+        bool inGap = false;
+        for (const Record &record : m_rows) {
+            const bool kept = wanted.contains(record.id);
+            if (!kept && !inGap && ++steps > maxSteps)
+                return steps;
+            inGap = !kept;
+            if (kept)
+                order.insert(record.id, order.size());
+        }
+        // Records that keep their relative order need no move; each one that falls behind an
+        // earlier one does (a close upper bound), and every run of new records is one insertion.
+        qsizetype highest = -1;
+        bool inRun = false;
+        for (const Record &record : next) {
+            const auto at = order.constFind(record.id);
+            if (at == order.constEnd()) {
+                if (!inRun && ++steps > maxSteps)
+                    return steps;
+                inRun = true;
+                continue;
+            }
+            inRun = false;
+            if (*at < highest) {
+                if (++steps > maxSteps)
+                    return steps;
+            } else {
+                highest = *at;
+            }
+        }
+        return steps;
+    }
+
     QList<Record> m_rows;
 };

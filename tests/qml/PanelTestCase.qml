@@ -75,6 +75,8 @@ TestCase {
     }
 
     function isShown(item) {
+        if (item.pooled === true)
+            return false;
         for (let i = item; i; i = i.parent) {
             if (!i.visible || i.opacity === 0)
                 return false;

@@ -21,15 +21,20 @@ PanelTestCase {
                 { name: "GitHub", value: "https://github.com/plan", kind: "link" }];
     }
 
+    // The rows on show, top to bottom.
     function rowNames(from) {
         return shown("", from).filter(i => i.resourceId !== undefined && i.name !== undefined)
+                              .sort((a, b) => a.mapToItem(null, 0, 0).y - b.mapToItem(null, 0, 0).y)
                               .map(i => i.name);
     }
 
-    // The list creates its rows as it lays out, so the rows are waited for.
+    // The list creates its rows as it lays out, so the rows are waited for. A long list is
+    // compared by the rows it shows first.
     function compareRows(from, expected) {
-        tryVerify(() => JSON.stringify(rowNames(from)) === JSON.stringify(expected), 3000,
-                  "rows " + JSON.stringify(rowNames(from)) + " should be " + JSON.stringify(expected));
+        const isLong = expected.length >= 7;
+        const actual = () => isLong ? rowNames(from).slice(0, expected.length) : rowNames(from);
+        tryVerify(() => JSON.stringify(actual()) === JSON.stringify(expected), 3000);
+        compare(actual(), expected);
     }
 
     function test_emptySpace() {
@@ -134,6 +139,23 @@ PanelTestCase {
             compare(store.query, "");
             tryVerify(() => rowNames(page(0)).indexOf("Example") >= 0);
         }
+    }
+
+    function test_largeSearchShowsTheRanking() {
+        // Enough rows that a new query is told to the list as a re-sort.
+        const resources = [];
+        for (let i = 0; i < 150; ++i)
+            resources.push({ name: "Note " + i + (i % 10 === 7 ? " seven" : ""),
+                             value: "https://example.org/" + i, kind: "link" });
+        makePanel(spacesWith(resources));
+        store.isSearchOpen = true;
+        store.query = "seven";
+        const p = page(0);
+        compareRows(p, ["Note 7 seven", "Note 17 seven", "Note 27 seven", "Note 37 seven",
+                        "Note 47 seven", "Note 57 seven", "Note 67 seven"]);
+        store.query = "note 14";
+        compareRows(p, ["Note 14", "Note 140", "Note 141", "Note 142", "Note 143", "Note 144",
+                        "Note 145"]);
     }
 
     function test_blankQueryListsTheSpace() {

@@ -22,6 +22,8 @@ Item {
     required property ResourceMenu menu
     required property color accent
     property bool isSelected: false
+    // Set while a list keeps the row aside for reuse (it is not drawn then).
+    property bool pooled: false
 
     readonly property bool editing: bridge.editingId === resourceId
     readonly property bool copied: bridge.copiedId === resourceId
@@ -181,9 +183,13 @@ Item {
                 color: Theme.tertiary
 
                 HoverHandler { id: tagHover }
-                HoverTip {
-                    text: "From file tag"
-                    shown: tagHover.hovered
+                // Tooltips are made on first hover only: rows are many and popups are costly.
+                Loader {
+                    active: tagHover.hovered
+                    sourceComponent: HoverTip {
+                        text: "From file tag"
+                        shown: tagHover.hovered
+                    }
                 }
             }
         }
@@ -249,9 +255,12 @@ Item {
             visible: root.trailing === "hint"
         }
 
-        HoverTip {
-            text: root.value
-            shown: root.hovering && !pill.hovering
+        Loader {
+            active: root.hovering
+            sourceComponent: HoverTip {
+                text: root.value
+                shown: root.hovering && !pill.hovering
+            }
         }
     }
 

@@ -33,7 +33,7 @@ ListView {
 
     boundsBehavior: Flickable.StopAtBounds
     bottomMargin: 10
-    reuseItems: false
+    reuseItems: true
 
     model: ResourceListModel {
         id: resourceModel
@@ -70,6 +70,8 @@ ListView {
 
     delegate: ResourceRow {
         required property int index
+        ListView.onPooled: pooled = true
+        ListView.onReused: pooled = false
         width: ListView.view.width
         spaceId: root.spaceId
         bridge: root.bridge

@@ -19,6 +19,8 @@ ListView {
 
     boundsBehavior: Flickable.StopAtBounds
     bottomMargin: 10
+    // Rows are made once and handed new resources as the results change with every key.
+    reuseItems: true
     model: results
 
     Connections {
@@ -69,6 +71,8 @@ ListView {
 
     delegate: ResourceRow {
         required property int index
+        ListView.onPooled: pooled = true
+        ListView.onReused: pooled = false
         width: ListView.view.width
         spaceId: root.bridge.activeSpaceId
         bridge: root.bridge

@@ -16,28 +16,27 @@ Item {
 
     readonly property bool showsResults: isActive && bridge.isSearching
 
-    Loader {
-        id: loader
+    ResourcesSection {
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
-        sourceComponent: root.showsResults ? resultsView : sectionView
+        visible: !root.showsResults
+        spaceId: root.spaceId
+        store: root.store
+        bridge: root.bridge
+        menu: root.menu
+        accent: root.accent
     }
 
-    Component {
-        id: sectionView
-        ResourcesSection {
-            spaceId: root.spaceId
-            store: root.store
-            bridge: root.bridge
-            menu: root.menu
-            accent: root.accent
-        }
-    }
-
-    Component {
-        id: resultsView
-        SearchResults {
+    // Made when the search opens on this page and kept while it is open, so typing only updates
+    // rows instead of building lists.
+    Loader {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        active: root.isActive && (root.store.isSearchOpen || root.showsResults)
+        visible: root.showsResults
+        sourceComponent: SearchResults {
             store: root.store
             bridge: root.bridge
             results: root.results
