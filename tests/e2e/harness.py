@@ -568,18 +568,18 @@ class Session:
         args = ["search"]
         if visible:
             args.append("--onlyvisible")
-        result = self.xdotool(*args, "--name", name, check=False)
-        return [int(w) for w in result.stdout.split()]
+        # xdotool walks the window tree and dies of BadWindow when a window goes away under it
+        # (a fading panel, a closing menu): that answer means nothing, so ask again.
+        for _ in range(100):
+            result = self.xdotool(*args, "--name", name, check=False)
+            if "X Error" not in result.stderr:
+                return [int(w) for w in result.stdout.split()]
+        raise HarnessError(f"xdotool search keeps failing: {result.stderr.strip()}")
 
     def wait_for_window(self, name, timeout=WAIT_TIMEOUT, visible=True):
         """Waits until a (by default visible) window's title matches `name`; returns its id."""
-        args = ["search", "--sync"]
-        if visible:
-            args.append("--onlyvisible")
-        result = self.xdotool(*args, "--name", name, timeout=timeout, check=False)
-        ids = [int(w) for w in result.stdout.split()]
-        if not ids:
-            raise HarnessError(f"no window named /{name}/ within {timeout:.0f} s")
+        ids = wait_until(lambda: self.find_windows(name, visible), timeout,
+                         f"a window named /{name}/")
         return ids[0]
 
     def wait_for_no_window(self, name, timeout=WAIT_TIMEOUT):
