@@ -228,6 +228,30 @@ class Xlib:
             f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
             f.write(chunk(b"IEND", b""))
 
+    def request_close(self, window):
+        """Asks the window manager to close `window`, as its close button does
+        (_NET_CLOSE_WINDOW)."""
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 12)]
+
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = self.atom("_NET_CLOSE_WINDOW")
+        event.format = 32
+        event.data[0] = 0  # CurrentTime
+        event.data[1] = 2  # on the user's behalf
+        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_long, ctypes.c_void_p]
+        mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+        self.lib.XSendEvent(self.display, self.root, 0, mask, ctypes.byref(event))
+        self.lib.XSync(self.display, 0)
+
     def grab_key(self, keysym, modifiers):
         """Holds a passive grab of the key with exactly these core modifiers (Mod1Mask is 8)
         on the root window, as a window manager that binds the combination does."""

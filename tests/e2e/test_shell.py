@@ -95,6 +95,19 @@ def test_settings_hides_the_panel(stowly):
         session.wait_for_no_window(PANEL)
 
 
+def test_closing_settings_saves(stowly):
+    with harness.Session(stowly, name="settings-close") as session:
+        start(session)
+        open_tray_menu(session)
+        session.key("ctrl+comma")
+        window = session.wait_for_window(SETTINGS)
+        shutil.rmtree(os.path.dirname(session.spaces_path), ignore_errors=True)
+        session.x.request_close(window)
+        session.wait_for_no_window(SETTINGS)
+        harness.wait_until(session.read_spaces, what="the spaces file")
+        assert session.stowly.poll() is None, "closing the settings ended Stowly"
+
+
 # --- the hot key ---------------------------------------------------------------------------------
 
 def test_hot_key_toggles_the_panel(stowly):
