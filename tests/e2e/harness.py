@@ -16,7 +16,6 @@ import os
 import re
 import select
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -770,14 +769,13 @@ class Session:
         return icons
 
     def _tray_host_windows(self, tray_owner):
-        """The tray host's windows: those of its process, and the selection owner itself."""
+        """The tray host's windows: the selection owner and its process's top-level windows (the
+        owner may be a hidden window apart from the one icons are embedded in)."""
         windows = {tray_owner}
         if self.trayer:
             for window in self.x.all_windows():
                 if self.x.cardinal(window, "_NET_WM_PID") == self.trayer.pid:
                     windows.add(window)
-        # The selection owner may be an unmapped window outside the visible tray; its
-        # top-level frame is what icons are embedded under.
         return windows
 
     def wait_for_tray_icon(self, timeout=START_TIMEOUT):
