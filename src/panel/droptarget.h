@@ -1,11 +1,11 @@
 #pragma once
 
+#include "store/store.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class Store;
-Q_MOC_INCLUDE("store/store.h")
 class QMimeData;
 
 // The panel's drop target: takes file URLs, URLs and plain text dragged in from other

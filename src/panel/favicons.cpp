@@ -46,9 +46,15 @@ QUrl baseUrl(const QString &configured)
     const QUrl url(configured.trimmed(), QUrl::StrictMode);
     const bool https = url.scheme() == QLatin1StringView("https");
     const bool localHttp = url.scheme() == QLatin1StringView("http") && isLoopback(url.host());
-    if (url.isValid() && !url.host().isEmpty() && (https || localHttp))
-        return url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveQuery | QUrl::RemoveFragment);
-    return defaultBaseUrl();
+    if (!url.isValid() || url.host().isEmpty() || !(https || localHttp))
+        return defaultBaseUrl();
+    // The service's path is appended to this, so it ends without a slash.
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    QUrl base = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    base.setPath(path);
+    return base;
 }
 
 QUrl iconUrl(const QUrl &base, const QString &host)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/resource.h"
+#include "store/store.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,8 +14,6 @@
 class BrowserTabSource;
 Q_MOC_INCLUDE("panel/browsertabsource.h")
 class QQuickItem;
-class Store;
-Q_MOC_INCLUDE("store/store.h")
 
 // What the panel's views need from the Store beyond its plain properties: the Space on show
 // (name, accent colour, intensity), the row-feedback ids as text, and the Store operations

@@ -2,12 +2,10 @@
 
 #include "model/resource.h"
 #include "panel/syncedlistmodel.h"
+#include "store/store.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-class Store;
-Q_MOC_INCLUDE("store/store.h")
 
 // The resources of one Space, or the search results of the Space on show, as rows for the
 // panel's lists. Follows the Store with fine-grained row changes.

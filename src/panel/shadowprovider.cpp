@@ -43,15 +43,15 @@ QImage ShadowProvider::render(int cornerRadius, int blurRadius)
     blurRadius = std::clamp(blurRadius, 0, 200);
     const int edge = border(cornerRadius, blurRadius);
     const int side = 2 * edge + 1;
+    const int reach = margin(blurRadius);
     QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     {
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(
-            QRectF(blurRadius, blurRadius, side - 2 * blurRadius, side - 2 * blurRadius),
-            cornerRadius, cornerRadius);
+        path.addRoundedRect(QRectF(reach, reach, side - 2 * reach, side - 2 * reach), cornerRadius,
+                            cornerRadius);
         painter.fillPath(path, Qt::black);
     }
     std::vector<float> alpha(size_t(side) * side);

@@ -3,15 +3,20 @@
 #include <QQuickImageProvider>
 
 // "image://shadow/<corner radius>/<blur radius>": a nine-patch image of the soft black shadow of
-// a rounded rectangle, for a BorderImage whose borders are border(). Shadows drawn this way need
-// no shader effects.
+// a rounded rectangle, for a BorderImage whose borders are border() and which reaches margin()
+// beyond the shape on every side. Shadows drawn this way need no shader effects.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider();
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
-    // Width of each of the four borders of the nine-patch.
-    static int border(int cornerRadius, int blurRadius) { return blurRadius + cornerRadius + 1; }
+    // How far the shadow reaches beyond the shape: three standard deviations of the blur.
+    static int margin(int blurRadius) { return (3 * blurRadius + 1) / 2; }
+    // Width of each of the four borders of the nine-patch: beyond them the shadow is flat.
+    static int border(int cornerRadius, int blurRadius)
+    {
+        return 2 * margin(blurRadius) + cornerRadius;
+    }
     static QImage render(int cornerRadius, int blurRadius);
 };

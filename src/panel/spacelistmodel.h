@@ -2,13 +2,11 @@
 
 #include "model/space.h"
 #include "panel/syncedlistmodel.h"
+#include "store/store.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-class Store;
-Q_MOC_INCLUDE("store/store.h")
 
 // The Store's Spaces in their order, as rows for the pager, the footer and the selector.
 class SpaceListModel : public SyncedListModel<Space> {

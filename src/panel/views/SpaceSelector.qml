@@ -92,13 +92,16 @@ Item {
         opacity: root.progress
         scale: 0.97 + 0.03 * root.progress
 
+        // Black at 0.3, blur 22, 9 down. The nine-patch reaches 1.5 blurs beyond the card
+        // (three standard deviations) and is flat inside its borders.
         BorderImage {
             readonly property int blur: 22
-            readonly property int edge: blur + 14 + 1
-            x: -blur
-            y: -blur + 9
-            width: parent.width + 2 * blur
-            height: parent.height + 2 * blur
+            readonly property int reach: Math.floor((3 * blur + 1) / 2)
+            readonly property int edge: 2 * reach + 14
+            x: -reach
+            y: -reach + 9
+            width: parent.width + 2 * reach
+            height: parent.height + 2 * reach
             source: "image://shadow/14/" + blur
             border { left: edge; top: edge; right: edge; bottom: edge }
             opacity: 0.3

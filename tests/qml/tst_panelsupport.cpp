@@ -1,0 +1,304 @@
+// The rules behind the panel's views that need no view: the editor's value rules, the add
+// field's first text, the favicon service address, what the drop target takes, and the pictures
+// the image providers draw.
+#include "panel/droptarget.h"
+#include "panel/favicons.h"
+#include "panel/fileiconprovider.h"
+#include "panel/iconprovider.h"
+#include "panel/panelbridge.h"
+#include "panel/shadowprovider.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <pwd.h>
+
+class TestPanelSupport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void edited_data();
+    void edited();
+    void expandTilde_data();
+    void expandTilde();
+    void draft_data();
+    void draft();
+    void faviconBase_data();
+    void faviconBase();
+    void faviconUrl();
+    void dropTargetTakes_data();
+    void dropTargetTakes();
+    void iconsAreDrawnInTheirColour();
+    void shadowNinePatch();
+    void fileIconNames_data();
+    void fileIconNames();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestPanelSupport::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString dir = m_home.filePath(QString::fromLatin1(name));
+        QVERIFY(QDir().mkpath(dir));
+        qputenv(name, dir.toLocal8Bit());
+    }
+}
+
+void TestPanelSupport::edited_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expectName");
+    QTest::addColumn<QString>("expectValue");
+
+    const QString home = QDir::homePath();
+    QTest::newRow("trimmed name") << false << " \tNew name\n"
+                                  << ""
+                                  << "New name"
+                                  << "/data/old.txt";
+    QTest::newRow("blank name keeps the old") << false << "  \n"
+                                              << ""
+                                              << "Old"
+                                              << "/data/old.txt";
+    QTest::newRow("file path with a tilde") << false << ""
+                                            << " ~/notes/a.md "
+                                            << "Old" << home + "/notes/a.md";
+    QTest::newRow("file path taken as typed") << false << ""
+                                              << "relative/b.md"
+                                              << "Old"
+                                              << "relative/b.md";
+    QTest::newRow("link that parses") << true << ""
+                                      << "example.org/x"
+                                      << "Old"
+                                      << "https://example.org/x";
+    QTest::newRow("link that does not parse keeps the URL, not the name") << true << "Renamed"
+                                                                          << "not a link"
+                                                                          << "Renamed"
+                                                                          << "https://old.example/";
+    QTest::newRow("blank link keeps the URL") << true << ""
+                                              << "   "
+                                              << "Old"
+                                              << "https://old.example/";
+}
+
+void TestPanelSupport::edited()
+{
+    QFETCH(bool, link);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, expectName);
+    QFETCH(QString, expectValue);
+
+    Resource old;
+    old.kind = link ? ResourceKind::link : ResourceKind::file;
+    old.name = QStringLiteral("Old");
+    old.value = link ? QStringLiteral("https://old.example/") : QStringLiteral("/data/old.txt");
+    old.fromFinderTag = !link;
+    const Resource result = PanelBridge::edited(old, name, value);
+    QCOMPARE(result.name, expectName);
+    QCOMPARE(result.value, expectValue);
+    QCOMPARE(result.id, old.id);
+    QCOMPARE(result.kind, old.kind);
+    QCOMPARE(result.fromFinderTag, old.fromFinderTag);
+}
+
+void TestPanelSupport::expandTilde_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expanded");
+    const QString home = QDir::homePath();
+    const struct passwd *root = ::getpwnam("root");
+    const QString rootHome = root ? QString::fromLocal8Bit(root->pw_dir) : QString();
+    QTest::newRow("home alone") << "~" << home;
+    QTest::newRow("in home") << "~/a/b" << home + "/a/b";
+    QTest::newRow("another user's home") << "~root/x" << rootHome + "/x";
+    QTest::newRow("no such user") << "~nobody-here-at-all/x"
+                                  << "~nobody-here-at-all/x";
+    QTest::newRow("no tilde") << "/etc/hosts"
+                              << "/etc/hosts";
+    QTest::newRow("tilde inside") << "/tmp/~x"
+                                  << "/tmp/~x";
+}
+
+void TestPanelSupport::expandTilde()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expanded);
+    QCOMPARE(PanelBridge::expandTilde(path), expanded);
+}
+
+void TestPanelSupport::draft_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("draft");
+    QTest::newRow("the browser page wins") << "https://news.example/today"
+                                           << "https://other.example/"
+                                           << "https://news.example/today";
+    QTest::newRow("a link on the clipboard") << ""
+                                             << "https://example.com/a?b=1"
+                                             << "https://example.com/a?b=1";
+    QTest::newRow("a bare domain on the clipboard") << ""
+                                                    << "example.com"
+                                                    << "https://example.com";
+    QTest::newRow("words on the clipboard") << ""
+                                            << "two words"
+                                            << "";
+    QTest::newRow("nothing anywhere") << ""
+                                      << ""
+                                      << "";
+}
+
+void TestPanelSupport::draft()
+{
+    QFETCH(QString, browser);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, draft);
+    const std::optional<QString> page =
+        browser.isEmpty() ? std::nullopt : std::optional<QString>(browser);
+    QCOMPARE(PanelBridge::draftFor(page, clipboard), draft);
+}
+
+void TestPanelSupport::faviconBase_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("none") << ""
+                          << "https://www.google.com";
+    QTest::newRow("https") << "https://icons.example.net/"
+                           << "https://icons.example.net";
+    QTest::newRow("https with a path") << "https://example.net/proxy"
+                                       << "https://example.net/proxy";
+    QTest::newRow("plain http elsewhere") << "http://icons.example.net"
+                                          << "https://www.google.com";
+    QTest::newRow("plain http on loopback") << "http://127.0.0.1:8123"
+                                            << "http://127.0.0.1:8123";
+    QTest::newRow("another scheme") << "file:///etc"
+                                    << "https://www.google.com";
+    QTest::newRow("not a URL") << "::::"
+                               << "https://www.google.com";
+}
+
+void TestPanelSupport::faviconBase()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, base);
+    QCOMPARE(Favicons::baseUrl(configured).toString(), base);
+}
+
+void TestPanelSupport::faviconUrl()
+{
+    const QUrl base(QStringLiteral("https://www.google.com"));
+    QCOMPARE(Favicons::iconUrl(base, QStringLiteral("github.com")).toString(),
+             QStringLiteral("https://www.google.com/s2/favicons?domain=github.com&sz=64"));
+    QVERIFY(Favicons::iconUrl(base, QString()).isEmpty());
+    QVERIFY(Favicons::cacheFolder().startsWith(m_home.path()));
+    QVERIFY(Favicons::cacheFolder().endsWith(QStringLiteral("/Stowly/favicons")));
+}
+
+void TestPanelSupport::dropTargetTakes_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("files") << "text/uri-list" << QByteArray("file:///tmp/a\r\n") << true;
+    QTest::newRow("text") << "text/plain" << QByteArray("example.com") << true;
+    QTest::newRow("firefox link") << "text/x-moz-url" << QByteArray("h\0t\0", 4) << true;
+    QTest::newRow("an image only") << "image/png" << QByteArray("\x89PNG") << false;
+}
+
+void TestPanelSupport::dropTargetTakes()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, taken);
+    QMimeData mime;
+    mime.setData(format, data);
+    QCOMPARE(DropTarget::accepts(&mime), taken);
+    QVERIFY(!DropTarget::accepts(nullptr));
+}
+
+void TestPanelSupport::iconsAreDrawnInTheirColour()
+{
+    const QStringList names{
+        QStringLiteral("search"),     QStringLiteral("chevron"),     QStringLiteral("plus"),
+        QStringLiteral("clear"),      QStringLiteral("check"),       QStringLiteral("tag"),
+        QStringLiteral("copy"),       QStringLiteral("globe"),       QStringLiteral("envelope"),
+        QStringLiteral("arrow-down"), QStringLiteral("gear"),        QStringLiteral("stack"),
+        QStringLiteral("command"),    QStringLiteral("plus-circle"), QStringLiteral("file"),
+        QStringLiteral("folder")};
+    const QColor red(255, 0, 0);
+    for (const QString &name : names) {
+        const QImage image = IconProvider::render(name, red, QString(), QSize(32, 32));
+        QVERIFY2(!image.isNull(), qPrintable(name));
+        QCOMPARE(image.size(), QSize(32, 32));
+        int painted = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200) {
+                    ++painted;
+                    QCOMPARE(c.rgb(), red.rgb());
+                }
+            }
+        }
+        QVERIFY2(painted > 10, qPrintable(name));
+    }
+    QVERIFY(IconProvider::render(QStringLiteral("no-such-icon"), red, {}, QSize(8, 8)).isNull());
+    // Heavier weights draw thicker strokes.
+    auto ink = [](const QImage &image) {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += image.pixelColor(x, y).alpha();
+        return sum;
+    };
+    const QImage regular = IconProvider::render(QStringLiteral("plus"), red, {}, QSize(32, 32));
+    const QImage bold =
+        IconProvider::render(QStringLiteral("plus"), red, QStringLiteral("bold"), QSize(32, 32));
+    QVERIFY(ink(bold) > ink(regular));
+}
+
+void TestPanelSupport::shadowNinePatch()
+{
+    const QImage shadow = ShadowProvider::render(14, 22);
+    const int edge = ShadowProvider::border(14, 22);
+    QCOMPARE(shadow.size(), QSize(2 * edge + 1, 2 * edge + 1));
+    // Dark in the middle, fading to nothing at the rim, and the same on every side.
+    QCOMPARE(shadow.pixelColor(edge, edge).alpha(), 255);
+    QCOMPARE(shadow.pixelColor(0, edge).alpha(), shadow.pixelColor(2 * edge, edge).alpha());
+    QVERIFY(shadow.pixelColor(0, 0).alpha() < 8);
+    QVERIFY(shadow.pixelColor(edge / 2, edge).alpha() < shadow.pixelColor(edge, edge).alpha());
+}
+
+void TestPanelSupport::fileIconNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("folder") << QDir::tempPath() << "folder";
+    QTest::newRow("missing pdf, by its name") << "/nonexistent/x.pdf"
+                                              << "application-pdf";
+    QTest::newRow("missing, no extension") << "/nonexistent/zqx"
+                                           << "application-octet-stream";
+}
+
+void TestPanelSupport::fileIconNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, first);
+    const QStringList names = FileIconProvider::iconNames(path);
+    QCOMPARE(names.value(0), first);
+    QVERIFY(names.contains(QStringLiteral("unknown")) || path == QDir::tempPath());
+    QVERIFY(!FileIconProvider::iconImage(path, QSize(24, 24)).isNull());
+}
+
+QTEST_MAIN(TestPanelSupport)
+#include "tst_panelsupport.moc"
