@@ -3,7 +3,12 @@
 //   stowly-panelhelper drag <path or URL>...        shows a window titled "Stowly Drag Source";
 //                                                   pressing in it drags the items out as
 //                                                   text/uri-list, the way file managers do
+//   stowly-panelhelper drop                         shows a window titled "Stowly Drop Target"
+//                                                   that takes any drop and prints, one per
+//                                                   line, "format <type>" for each offered type
+//                                                   and "url <url>" for each URL
 #include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -47,6 +52,44 @@ private:
     QList<QUrl> m_urls;
 };
 
+class DropTarget : public QRasterWindow {
+public:
+    DropTarget()
+    {
+        setTitle(QStringLiteral("Stowly Drop Target"));
+        resize(160, 160);
+    }
+
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            static_cast<QDropEvent *>(event)->acceptProposedAction();
+            return true;
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            for (const QString &format : drop->mimeData()->formats())
+                std::printf("format %s\n", qPrintable(format));
+            for (const QUrl &url : drop->mimeData()->urls())
+                std::printf("url %s\n", url.toEncoded().constData());
+            std::fflush(stdout);
+            drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            return QRasterWindow::event(event);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), QColor(40, 120, 200));
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,6 +110,13 @@ int main(int argc, char **argv)
         source.show();
         return QGuiApplication::exec();
     }
-    std::fprintf(stderr, "usage: stowly-panelhelper grab <window> <file.png> | drag <item>...\n");
+    if (args.size() == 1 && args[0] == QLatin1StringView("drop")) {
+        DropTarget target;
+        target.setPosition(20, 400);
+        target.show();
+        return QGuiApplication::exec();
+    }
+    std::fprintf(stderr,
+                 "usage: stowly-panelhelper grab <window> <file.png> | drag <item>... | drop\n");
     return 2;
 }

@@ -2,10 +2,15 @@
 """The panel driven like a user would: the hot key, typing, the keyboard actions, a file dropped
 from another application, and pictures of its main states for review."""
 
+import http.server
 import json
 import os
+import signal
+import struct
 import sys
+import threading
 import time
+import zlib
 
 import harness
 
@@ -215,6 +220,166 @@ def test_screenshots(stowly):
         drag_file_onto_panel(session, panel, paths["Packing list.txt"], release=False)
         grab(session, panel, "6-drop")
         session.xdotool("mouseup", "1")
+
+
+# --- site icons ----------------------------------------------------------------------------------
+
+def png_bytes(width, height, rgb):
+    """A one-colour PNG."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def png_pixel(path, x, y):
+    """The (r, g, b) of one pixel of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and not interlace, header
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    previous = bytearray(stride)
+    for row in range(y + 1):
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        kind = raw[row * (stride + 1)]
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up = previous[i]
+            corner = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + predictor) & 255
+        previous = line
+    return tuple(previous[x * bpp:x * bpp + 3])
+
+
+class IconService:
+    """A local stand-in for the favicon service: answers every icon request with a red square
+    that may be cached for a day, and records the requests."""
+
+    def __init__(self):
+        service = self
+        self.requests = []
+        icon = png_bytes(64, 64, (230, 20, 20))
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                service.requests.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "image/png")
+                self.send_header("Content-Length", str(len(icon)))
+                self.send_header("Cache-Control", "public, max-age=86400")
+                self.end_headers()
+                self.wfile.write(icon)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+
+def test_site_icons_come_from_the_service_then_its_cache(stowly):
+    service = IconService()
+    try:
+        with harness.Session(stowly, name="panel-icons") as session:
+            paths = make_files(session)
+            write_spaces(session, paths)
+            os.makedirs(os.path.dirname(session.settings_path), exist_ok=True)
+            with open(session.settings_path, "w", encoding="utf-8") as f:
+                f.write(f"[General]\nhasLaunched=true\nfaviconBaseURL={service.base}\n")
+            # The GitHub row is the fourth of the first Space; its icon sits at its left end.
+            icon_x, icon_y = 8 + 8 + 10, 45 + 1 + 27 + 3 * 34 + 17
+            picture = os.path.join(session.root, "icons.png")
+
+            def icon_is_red(panel):
+                session.run([HELPER, "grab", str(panel), picture])
+                r, g, b = png_pixel(picture, icon_x, icon_y)
+                return r > 180 and g < 90 and b < 90
+
+            for launch in (1, 2):
+                session.launch()
+                session.wait_until_running()
+                session.key("alt+space")
+                panel = session.wait_for_window(PANEL)
+                harness.wait_until(lambda: icon_is_red(panel), harness.WAIT_TIMEOUT,
+                                   f"the site icon on screen (launch {launch})")
+                session.signal_stowly(signal.SIGTERM)
+                assert session.wait_for_exit() == 0
+            # Asked for once, exactly as the service expects; the second start used the cache.
+            assert service.requests == ["/s2/favicons?domain=github.com&sz=64"], service.requests
+            cache = os.path.join(session.cache_home, "Stowly", "favicons")
+            assert any(files for _, _, files in os.walk(cache)), "nothing in the icon cache"
+    finally:
+        service.close()
+
+
+# --- dragging a row out ---------------------------------------------------------------------------
+
+def test_row_dragged_out_is_the_file(stowly):
+    with harness.Session(stowly, name="panel-dragout") as session:
+        panel, paths = open_panel(session)
+        session._spawn("droptarget", [HELPER, "drop"], log_name="droptarget.log")
+        target = session.wait_for_window("^Stowly Drop Target$")
+        tx, ty, tw, th = session.window_geometry(target)
+        px, py, pw, ph = session.window_geometry(panel)
+        # The first row of the list: Budget.json.
+        start = (px + 120, py + 45 + 1 + 27 + 17)
+        end = (tx + tw // 2, ty + th // 2)
+        session.xdotool("mousemove", "--sync", *map(str, start))
+        session.xdotool("mousedown", "1")
+        steps = 12
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            session.xdotool("mousemove", "--sync", str(x), str(y))
+            time.sleep(0.03)  # pointer motion pacing for the drag protocol
+        session.xdotool("mouseup", "1")
+        log = os.path.join(session.root, "droptarget.log")
+
+        def received():
+            with open(log) as f:
+                return f.read()
+
+        harness.wait_until(lambda: "url " in received(), harness.WAIT_TIMEOUT,
+                           "the drop target to receive the row")
+        lines = received().splitlines()
+        assert "format text/uri-list" in lines, lines
+        assert "format x-special/gnome-copied-files" in lines, lines
+        assert f"url file://{paths['Budget.json']}" in lines, lines
+        # Dragging out takes nothing away.
+        spaces = session.read_spaces()
+        assert paths["Budget.json"] in [r["value"] for r in spaces["spaces"][0]["resources"]]
 
 
 if __name__ == "__main__":
