@@ -19,12 +19,12 @@ Item {
     implicitHeight: 10 + rowHeight + 8
     height: implicitHeight
 
-    function focusSearchField() {
+    function focusSearchField(): void {
         if (store.isSearchOpen)
             searchInput.forceActiveFocus();
     }
 
-    function toggleSearch() {
+    function toggleSearch(): void {
         store.isSearchOpen = !store.isSearchOpen;
         if (!store.isSearchOpen)
             store.query = "";

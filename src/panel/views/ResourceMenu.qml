@@ -43,13 +43,13 @@ PanelMenu {
         return item;
     }
 
-    function separator() {
+    function separator(): void {
         const item = separatorComponent.createObject(null);
         root.addItem(item);
         made.push(item);
     }
 
-    function clear() {
+    function clear(): void {
         while (root.count > 0)
             root.takeItem(0);
         for (const object of made)
@@ -58,12 +58,12 @@ PanelMenu {
     }
 
     // Fills the menu for one resource and pops it up under the pointer.
-    function openFor(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string) {
+    function openFor(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string): void {
         fill(resourceId, isLink, fromFinderTag, spaceId);
         root.popup();
     }
 
-    function fill(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string) {
+    function fill(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string): void {
         clear();
         root.resourceId = resourceId;
         root.spaceId = spaceId;

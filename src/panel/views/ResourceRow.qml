@@ -37,10 +37,6 @@ Item {
     implicitHeight: editing ? editorLoader.implicitHeight : 34
     height: implicitHeight
 
-    function startEditing() {
-        bridge.startEditing(resourceId);
-    }
-
     // Background, first match wins: flash, selection, hover or editing, nothing.
     Rectangle {
         anchors.fill: parent
@@ -274,7 +270,7 @@ Item {
             id: editor
             implicitHeight: 8 + editorColumn.implicitHeight + 8
 
-            function commit() {
+            function commit(): void {
                 root.bridge.commitEdit(root.resourceId, nameField.text, valueField.text);
             }
 

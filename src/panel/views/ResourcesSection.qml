@@ -15,12 +15,12 @@ ListView {
     property string draft: ""
     readonly property bool adding: store.isAddingResource && bridge.activeSpaceId === spaceId
 
-    function startAdding() {
+    function startAdding(): void {
         draft = bridge.startAddingDraft();
         store.isAddingResource = true;
     }
 
-    function submitDraft() {
+    function submitDraft(): void {
         if (bridge.addFromText(draft)) {
             draft = "";
             store.isAddingResource = false;
@@ -69,7 +69,6 @@ ListView {
     }
 
     delegate: ResourceRow {
-        required property int index
         ListView.onPooled: pooled = true
         ListView.onReused: pooled = false
         width: ListView.view.width

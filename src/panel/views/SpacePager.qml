@@ -25,7 +25,7 @@ Item {
     onTargetXChanged: Qt.callLater(settle)
     onWidthChanged: strip.x = targetX
 
-    function settle() {
+    function settle(): void {
         const index = store.activeIndex;
         const drag = bridge.dragOffset;
         slide.stop();

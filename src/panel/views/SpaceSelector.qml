@@ -49,21 +49,21 @@ Item {
             faded();
     }
 
-    function close() {
+    function close(): void {
         store.showSelector = false;
     }
 
-    function startRename(spaceId: string, name: string) {
+    function startRename(spaceId: string, name: string): void {
         renameText = name;
         renamingID = spaceId;
     }
 
-    function submitRename() {
+    function submitRename(): void {
         bridge.renameSpace(renamingID, renameText);
         renamingID = "";
     }
 
-    function submitNew() {
+    function submitNew(): void {
         bridge.addSpace(newName);
         newName = "";
         creating = false;
