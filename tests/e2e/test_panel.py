@@ -135,6 +135,24 @@ def test_ctrl_digit_shows_that_space(stowly):
         session.wait_for_no_window(PANEL)
 
 
+def test_header_drag_area_moves_the_panel(stowly):
+    with harness.Session(stowly, name="panel-move") as session:
+        panel, paths = open_panel(session)
+        px, py, pw, ph = session.window_geometry(panel)
+        # The empty right part of the header.
+        session.xdotool("mousemove", "--sync", str(px + pw - 40), str(py + 22))
+        session.xdotool("mousedown", "1")
+        for i in range(1, 9):
+            session.xdotool("mousemove", "--sync", str(px + pw - 40 - 10 * i),
+                            str(py + 22 + 8 * i))
+            time.sleep(0.03)  # pointer motion pacing for the window manager's move
+        session.xdotool("mouseup", "1")
+        harness.wait_until(lambda: session.window_geometry(panel)[:2] == (px - 80, py + 64),
+                           harness.WAIT_TIMEOUT,
+                           f"the panel to move from {(px, py)} by (-80, +64): "
+                           f"{session.window_geometry(panel)[:2]}")
+
+
 def drag_file_onto_panel(session, panel, path, release=True):
     """Drags `path` from the helper's window onto the middle of the panel."""
     source = session._spawn("dragsource", [HELPER, "drag", path])
