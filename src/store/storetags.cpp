@@ -87,10 +87,13 @@ void Store::linkExistingFilesToFinderTags()
         QList<Resource> &resources = m_spaces[s].resources;
         for (int r = 0; r < resources.size(); ++r) {
             Resource &resource = resources[r];
-            if (!resource.isFile() || resource.fromFinderTag || !QFileInfo::exists(resource.value))
+            // Only absolute paths: a relative one would name whatever file sits at that name in
+            // the folder the process happens to run in.
+            const std::optional<QString> path = taggablePath(resource);
+            if (!path || resource.fromFinderTag || !QFileInfo::exists(*path))
                 continue;
             QString error;
-            if (FinderTags::add(tag, resource.value, &error)) {
+            if (FinderTags::add(tag, *path, &error)) {
                 resource.fromFinderTag = true;
                 changed = true;
                 Q_EMIT resourceChanged(s, r);

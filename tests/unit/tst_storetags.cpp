@@ -189,14 +189,22 @@ private Q_SLOTS:
         const QString folder = fx.path(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
         const Resource l = link(QStringLiteral("L"), QStringLiteral("https://x.org"));
-        auto store = fx.makeStore({space(QStringLiteral("Work"), {file(a), file(missing), l}),
-                                   space(QStringLiteral("Home"), {file(folder)})});
+        // A value that is not an absolute path names no file, whatever the working folder holds.
+        const QString relative = fx.makeFile(QStringLiteral("relative.txt"));
+        const QString workingFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QFileInfo(relative).absolutePath()));
+        auto store = fx.makeStore(
+            {space(QStringLiteral("Work"), {file(a), file(missing), l, file("relative.txt")}),
+             space(QStringLiteral("Home"), {file(folder)})});
+        QVERIFY(QDir::setCurrent(workingFolder));
         QCOMPARE(FinderTags::names(a), (QStringList{"Red", "Work"}));
         QCOMPARE(FinderTags::names(folder), QStringList{"Home"});
+        QCOMPARE(FinderTags::names(relative), QStringList());
         const QList<Resource> &work = store->spaces().at(0).resources;
         QVERIFY(work.at(0).fromFinderTag);
         QVERIFY(!work.at(1).fromFinderTag);
         QVERIFY(!work.at(2).fromFinderTag);
+        QVERIFY(!work.at(3).fromFinderTag);
         QVERIFY(store->spaces().at(1).resources.first().fromFinderTag);
         QVERIFY(store->isSavePending());
         QTRY_VERIFY(!store->isSavePending());
