@@ -16,6 +16,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -93,6 +94,16 @@ OPEN_HANDLER_TYPES = [
 
 class HarnessError(AssertionError):
     pass
+
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_harness():
+    """Runs in each long-lived child before it execs: the kernel kills it when the harness dies
+    without cleaning up (killed by CTest's timeout, say), so no desktop outlives its test."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
 def wait_until(predicate, timeout=WAIT_TIMEOUT, what="condition"):
@@ -454,7 +465,8 @@ class Session:
         handle = open(log_path, "ab")
         self._logs.append(handle)
         process = subprocess.Popen(argv, env=env or self.env(), stdin=subprocess.DEVNULL,
-                                   stdout=handle, stderr=subprocess.STDOUT, pass_fds=pass_fds)
+                                   stdout=handle, stderr=subprocess.STDOUT, pass_fds=pass_fds,
+                                   preexec_fn=_die_with_harness)
         self._children.append((name, process))
         return process
 
@@ -591,13 +603,18 @@ class Session:
         args = ["search"]
         if visible:
             args.append("--onlyvisible")
+        # Only a clean answer counts: 0 with the ids, or 1 with no output at all (no match).
         # xdotool walks the window tree and dies of BadWindow when a window goes away under it
-        # (a fading panel, a closing menu): that answer means nothing, so ask again.
+        # (a fading panel, a closing menu), and `timeout` ends a starved one with 124; taking
+        # such an answer for "no window" would let a test act while the window is still there.
         for _ in range(100):
             result = self.xdotool(*args, "--name", name, check=False)
-            if "X Error" not in result.stderr:
+            if result.returncode == 0 and not result.stderr.strip():
                 return [int(w) for w in result.stdout.split()]
-        raise HarnessError(f"xdotool search keeps failing: {result.stderr.strip()}")
+            if result.returncode == 1 and not result.stdout.strip() and not result.stderr.strip():
+                return []
+        raise HarnessError(f"xdotool search keeps failing ({result.returncode}): "
+                           f"{result.stderr.strip()}")
 
     def wait_for_window(self, name, timeout=WAIT_TIMEOUT, visible=True):
         """Waits until a (by default visible) window's title matches `name`; returns its id."""
@@ -643,7 +660,8 @@ class Session:
         """Puts `text` on the clipboard, held by an xclip that stays a child of the session."""
         owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-i", "-quiet"],
                                  env=self.env(), stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=_die_with_harness)
         self._children.append(("xclip", owner))
         owner.stdin.write(text.encode())
         owner.stdin.close()
@@ -745,13 +763,17 @@ class Session:
                                f"{what}\n--- log ---\n{self.log()}")
 
     def wait_until_running(self, timeout=START_TIMEOUT):
-        """Waits until Stowly is up: it owns its bus name (with a bus) and its tray icon sits in
-        the tray (with a tray host)."""
+        """Waits until Stowly is up: it owns its bus name (with a bus) and has finished starting,
+        its hot key registered: the tray icon sits in the tray (with a tray host), or it has
+        said that there is no tray (without one). Both come after the hot key; the bus name
+        comes before it, so it alone would let a test press the key too early."""
         if self.want_bus:
             wait_until(lambda: self._check_stowly_alive("the bus name") or self.bus_name_owned(),
                        timeout, f"{BUS_NAME} on the bus")
         if self.want_tray:
             self.wait_for_tray_icon(timeout)
+        else:
+            self.wait_for_log(r"^Stowly: no system tray found", timeout)
 
     def tray_icons(self, pid=None):
         """Windows of process `pid` (Stowly by default) embedded in the tray host."""
@@ -832,6 +854,12 @@ def main(namespace):
     if unknown:
         print(f"no such test: {', '.join(sorted(unknown))}", file=sys.stderr)
         return 2
+    # A terminated run unwinds like a failed test: every Session's `with` ends its children.
+    def unwind(signum, frame):
+        raise SystemExit(128 + signum)
+
+    signal.signal(signal.SIGTERM, unwind)
+    signal.signal(signal.SIGHUP, unwind)
     failures = 0
     for test in tests:
         if wanted and test.__name__ not in wanted:
