@@ -46,6 +46,24 @@ PanelTestCase {
                 "https://www.google.com/s2/favicons?domain=github.com&sz=64");
     }
 
+    TextMetrics { id: metrics }
+
+    // Names are shown as typed, markup and all, never read as rich text.
+    function test_namesShownAsTyped() {
+        makePanel([{ name: "<i>Inbox</i>", color: "blue", resources: [
+                       { name: "<b>Bold</b>", value: "https://example.com/", kind: "link" }] }]);
+        const name = find("rowName", row("<b>Bold</b>"));
+        metrics.font = name.font;
+        metrics.text = "<b>Bold</b>";
+        verify(Math.abs(name.implicitWidth - metrics.advanceWidth) < 1,
+               name.implicitWidth + " vs " + metrics.advanceWidth);
+        const title = find("dropTitle");
+        metrics.font = title.font;
+        metrics.text = "Drop into <i>Inbox</i>";
+        verify(Math.abs(title.implicitWidth - metrics.advanceWidth) < 1,
+               title.implicitWidth + " vs " + metrics.advanceWidth);
+    }
+
     function test_trailingItem() {
         makePanel(standardSpaces());
         const link = row("GitHub");
@@ -188,6 +206,12 @@ PanelTestCase {
         compare(find("capsuleTip", find("capsule1")).text, "Work  Ctrl+2");
         mouseClick(find("capsule2"));
         compare(store.activeIndex, 2);
+
+        // A short message gets a capsule around the whole of it, in the middle of the footer.
+        fixture.showToast(store, "Saved");
+        tryVerify(() => isShown(toast) && !isShown(indicator));
+        verify(toast.width > find("toastText").implicitWidth + 20);
+        verify(Math.abs(toast.x + toast.width / 2 - find("footer").width / 2) <= 1);
 
         fixture.showToast(store, "A rather long message that has to stay on one line all the same");
         tryVerify(() => isShown(toast) && !isShown(indicator));

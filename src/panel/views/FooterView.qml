@@ -31,7 +31,9 @@ Item {
         id: toast
         objectName: "toast"
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(toastRow.implicitWidth + 20, root.width - 16)
+        // Measured from the text alone: the text's own width follows the capsule's.
+        width: Math.min(toastIcon.width + toastRow.spacing + toastText.implicitWidth + 20,
+                        root.width - 16)
         height: 22
         y: root.showsToast ? (root.height - height) / 2 : root.height
         opacity: root.showsToast ? 1 : 0
@@ -63,6 +65,7 @@ Item {
             spacing: 6
 
             Icon {
+                id: toastIcon
                 anchors.verticalCenter: parent.verticalCenter
                 name: "check"
                 size: 9.5
@@ -70,10 +73,12 @@ Item {
                 color: Theme.success
             }
             Text {
+                id: toastText
                 objectName: "toastText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, toast.width - 20 - 15.5)
+                width: toast.width - 20 - toastIcon.width - toastRow.spacing
                 text: root.toastText
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pointSize: Theme.pt(11.5)
