@@ -40,6 +40,7 @@ Item {
             objectName: "dropTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Drop into " + root.spaceName
+            textFormat: Text.PlainText
             font.pointSize: Theme.pt(13)
             font.weight: Font.DemiBold
             color: Theme.primary

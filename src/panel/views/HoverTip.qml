@@ -16,6 +16,7 @@ ToolTip {
 
     contentItem: Text {
         text: root.text
+        textFormat: Text.PlainText
         font.pointSize: Theme.pt(11)
         color: Theme.primary
         wrapMode: Text.NoWrap

@@ -15,6 +15,7 @@ MenuItem {
 
     contentItem: Text {
         text: root.text
+        textFormat: Text.PlainText
         font: root.font
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
