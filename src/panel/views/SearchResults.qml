@@ -52,13 +52,16 @@ ListView {
                 font.pointSize: Theme.pt(10.5)
                 color: Theme.tertiary
             }
+            // The second key cap keeps 4 more of space on its left.
             Item {
-                width: 4
-                height: 1
-            }
-            KeyHint {
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Ctrl+↩"
+                width: 4 + copyHint.width
+                height: copyHint.height
+                KeyHint {
+                    id: copyHint
+                    x: 4
+                    text: "Ctrl+↩"
+                }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -111,6 +114,7 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - x - 8 - addHint.width - 10)
                 text: "Add " + (root.candidate.name ?? "")
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pointSize: Theme.pt(13)
                 font.weight: Font.Medium
@@ -122,6 +126,7 @@ ListView {
                 width: Math.max(0, addHint.x - 10 - x)
                 visible: width > 8
                 text: root.candidate.detail ?? ""
+                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.pointSize: Theme.pt(12)
                 color: Theme.tertiary
