@@ -28,6 +28,26 @@ QString trimmed(const QString &text)
     return text.trimmed();
 }
 
+// What `item` shows on screen, cut from its window; null when the window cannot be read back.
+QImage rowPicture(QQuickItem *item)
+{
+    QQuickWindow *window = item->window();
+    if (!window || item->width() <= 0 || item->height() <= 0)
+        return {};
+    const QImage shot = window->grabWindow();
+    if (shot.isNull())
+        return {};
+    const qreal ratio = shot.devicePixelRatio();
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect pixels =
+        QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & shot.rect();
+    if (pixels.isEmpty())
+        return {};
+    QImage picture = shot.copy(pixels);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+}
+
 } // namespace
 
 PanelBridge::PanelBridge(QObject *parent) : QObject(parent) {}
@@ -342,7 +362,7 @@ QString PanelBridge::startAddingDraft() const
     return draftFor(m_browser ? m_browser->currentURL() : std::nullopt, text);
 }
 
-void PanelBridge::startDrag(const QString &resourceId, QQuickItem *source)
+void PanelBridge::startDrag(const QString &resourceId, QQuickItem *source, const QPointF &grab)
 {
     const std::optional<Resource> r = find(resourceId);
     if (!r || !source)
@@ -360,13 +380,20 @@ void PanelBridge::startDrag(const QString &resourceId, QQuickItem *source)
     }
     auto *drag = new QDrag(source);
     drag->setMimeData(mime);
-    const qreal ratio = source->window() ? source->window()->devicePixelRatio() : 1.0;
-    const int side = qRound(32 * ratio);
-    QImage image =
-        r->isFile() ? FileIconProvider::iconImage(r->value, QSize(side, side)) : QImage();
+    // The picture under the pointer is the row as it is drawn, held where it was grabbed; a
+    // file's icon stands in when the window cannot be read back.
+    QImage image = rowPicture(source);
     if (!image.isNull()) {
-        image.setDevicePixelRatio(ratio);
         drag->setPixmap(QPixmap::fromImage(image));
+        drag->setHotSpot((grab * image.devicePixelRatio()).toPoint());
+    } else if (r->isFile()) {
+        const qreal ratio = source->window() ? source->window()->devicePixelRatio() : 1.0;
+        const int side = qRound(32 * ratio);
+        image = FileIconProvider::iconImage(r->value, QSize(side, side));
+        if (!image.isNull()) {
+            image.setDevicePixelRatio(ratio);
+            drag->setPixmap(QPixmap::fromImage(image));
+        }
     }
     drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
 }

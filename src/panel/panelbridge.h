@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QPointF>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantMap>
 
@@ -88,8 +89,10 @@ public:
     // The add field's first text: the front browser tab's URL, else a link on the clipboard.
     Q_INVOKABLE QString startAddingDraft() const;
 
-    // Drags a resource out of the panel (blocks until the drop); `source` is the row.
-    Q_INVOKABLE void startDrag(const QString &resourceId, QQuickItem *source);
+    // Drags a resource out of the panel (blocks until the drop); `source` is the row and `grab`
+    // the point of it the pointer holds.
+    Q_INVOKABLE void startDrag(const QString &resourceId, QQuickItem *source,
+                               const QPointF &grab = QPointF());
 
     // The edit rules: a blank field keeps the old value; a file path is tilde-expanded; a link
     // value that does not parse keeps the old URL.

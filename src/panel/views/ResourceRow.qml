@@ -109,7 +109,7 @@ Item {
                 const dx = event.x - pressPoint.x, dy = event.y - pressPoint.y;
                 if (Math.sqrt(dx * dx + dy * dy) >= Qt.styleHints.startDragDistance) {
                     dragged = true;
-                    root.bridge.startDrag(root.resourceId, root);
+                    root.bridge.startDrag(root.resourceId, root, pressPoint);
                 }
             }
             onClicked: (event) => {
@@ -146,9 +146,11 @@ Item {
 
             Text {
                 id: nameText
+                objectName: "rowName"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, Math.max(0, texts.width - texts.tagWidth))
                 text: root.name
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pointSize: Theme.pt(13)
@@ -162,6 +164,7 @@ Item {
                 width: Math.max(0, texts.width - x - texts.tagWidth)
                 visible: width > 8
                 text: root.detail
+                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
                 font.pointSize: Theme.pt(12)
