@@ -1,7 +1,7 @@
 #pragma once
 
 // A private X server for the tests that need a real display: started before the application
-// object, ended and reaped when the test program ends.
+// object, ended and reaped when the test program ends (killed by the kernel when it dies).
 
 #include <QByteArray>
 
@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +23,16 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             fail("pipe");
+        const pid_t parent = ::getpid();
         m_pid = ::fork();
         if (m_pid < 0)
             fail("fork");
         if (m_pid == 0) {
+            // A test program that crashes or is killed on a timeout never runs the destructor:
+            // the server goes with it all the same.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
             ::close(fds[0]);
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, STDOUT_FILENO);
