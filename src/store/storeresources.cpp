@@ -108,7 +108,9 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
     for (Resource &resource : list) {
         if (!resource.isFile())
             continue;
-        if (FinderTags::add(tag, resource.value))
+        // A value that is not an absolute path names no file that could carry the tag.
+        const std::optional<QString> path = taggablePath(resource);
+        if (path && FinderTags::add(tag, *path))
             resource.fromFinderTag = true;
         else
             showToast(QStringLiteral("Could not tag ") + tag);

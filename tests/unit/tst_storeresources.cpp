@@ -183,6 +183,17 @@ private Q_SLOTS:
         QVERIFY(!store->activeSpace().resources.at(0).fromFinderTag);
         QVERIFY(store->activeSpace().resources.at(1).fromFinderTag);
         QVERIFY(FinderTags::names(locked).isEmpty());
+
+        // A relative value ("file:other.txt" in a drop) names no file, whatever the working
+        // folder holds.
+        const QString other = fx.makeFile(QStringLiteral("other.txt"));
+        const QString workingFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QFileInfo(other).absolutePath()));
+        store->add({file(QStringLiteral("other.txt"))});
+        QVERIFY(QDir::setCurrent(workingFolder));
+        QCOMPARE(toasts->mid(2), (QStringList{"Could not tag Inbox", "other.txt added"}));
+        QVERIFY(!store->activeSpace().resources.at(2).fromFinderTag);
+        QVERIFY(FinderTags::names(other).isEmpty());
     }
 
     void addFromText_data()
