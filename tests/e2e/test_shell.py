@@ -60,6 +60,7 @@ def expect_quit(session):
 MENU_CASES = [
     # name, keys pressed in the open menu, what follows
     ("open", ["Down", "Return"], expect_panel),
+    ("open by its key", ["alt+space"], expect_panel),
     ("settings", ["Down", "Down", "Return"], expect_settings),
     ("settings by its key", ["ctrl+comma"], expect_settings),
     ("show data", ["Down", "Down", "Down", "Return"], expect_data_shown),
