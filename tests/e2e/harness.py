@@ -603,13 +603,13 @@ class Session:
         args = ["search"]
         if visible:
             args.append("--onlyvisible")
-        # Only a clean answer counts: 0 with the ids, or 1 with no output at all (no match).
-        # xdotool walks the window tree and dies of BadWindow when a window goes away under it
-        # (a fading panel, a closing menu), and `timeout` ends a starved one with 124; taking
-        # such an answer for "no window" would let a test act while the window is still there.
+        # Ids found are found; "none" counts only as a clean 1 with no output at all. xdotool
+        # walks the window tree and dies of BadWindow when a window goes away under it (a
+        # closing menu), and `timeout` ends a starved one with 124; taking such an answer for
+        # "no window" would let a test act while the window is still there.
         for _ in range(100):
             result = self.xdotool(*args, "--name", name, check=False)
-            if result.returncode == 0 and not result.stderr.strip():
+            if result.returncode == 0 and result.stdout.split():
                 return [int(w) for w in result.stdout.split()]
             if result.returncode == 1 and not result.stdout.strip() and not result.stderr.strip():
                 return []
