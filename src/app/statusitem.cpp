@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
@@ -34,6 +35,7 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent), m_menu(std::make_uniq
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     popUpMenu();
             });
+    m_menu->installEventFilter(this);
     m_darkIcon = isDarkAppearance();
     m_tray->setIcon(QIcon(iconPath(m_darkIcon)));
     qApp->installEventFilter(this);
@@ -61,7 +63,31 @@ bool StatusItem::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
         updateIcon();
+    if (watched == m_menu.get() &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        return handleMenuKey(static_cast<QKeyEvent *>(event));
     return QObject::eventFilter(watched, event);
+}
+
+bool StatusItem::handleMenuKey(const QKeyEvent *key)
+{
+    // Qt closes a menu when Alt alone is pressed, as it would hand the keys to a menu bar; this
+    // menu has none, and "Open Stowly"'s own key begins with Alt.
+    if (key->key() == Qt::Key_Alt)
+        return true;
+    if (key->type() != QEvent::KeyPress || key->isAutoRepeat())
+        return false;
+    // An open popup menu does not run its own entries' shortcuts: match them here.
+    const QKeySequence pressed(
+        QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (QAction *action : m_menu->actions()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed && action->isEnabled()) {
+            m_menu->close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 QAction *StatusItem::addEntry(const QString &title, const QKeySequence &shortcut)

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -37,6 +38,8 @@ protected:
 
 private:
     QAction *addEntry(const QString &title, const QKeySequence &shortcut);
+    // The menu's key equivalents while it is open; true when the key was taken.
+    bool handleMenuKey(const QKeyEvent *key);
     void updateIcon();
     void popUpMenu();
 

@@ -127,9 +127,14 @@ def test_hot_key_held_by_another_client(stowly):
         start(session)
         session.wait_for_log(r"^Stowly: couldn't register Alt\+Space \(status 10\) — another app "
                              r"may own it\.$")
-        # Start-up went on: the tray and the command line still reach the panel.
-        toggle(session)
+        # Start-up went on: the tray and the command line still reach the panel. The menu's
+        # Alt+Space is its own key, not the global one: it works while the menu is open.
+        open_tray_menu(session)
+        session.key("alt+space")
         session.wait_for_window(PANEL)
+        session.wait_for_no_window(MENU)
+        toggle(session)
+        session.wait_for_no_window(PANEL)
 
 
 # --- first launch --------------------------------------------------------------------------------
