@@ -2,6 +2,7 @@
 
 #include "prefs/keyevent.h"
 #include "prefs/prefs.h"
+#include "prefs/shortcut.h"
 #include "store/store.h"
 
 #include <QKeyEvent>
@@ -85,29 +86,12 @@ bool PanelInput::isSearchText(const QString &text)
     for (const char32_t c : text.toUcs4()) {
         if (c == U'\t')
             continue;
+        if (isGraphicCharacter(c))
+            continue;
         switch (QChar::category(c)) {
-        case QChar::Letter_Uppercase:
-        case QChar::Letter_Lowercase:
-        case QChar::Letter_Titlecase:
-        case QChar::Letter_Modifier:
-        case QChar::Letter_Other:
         case QChar::Mark_NonSpacing:
         case QChar::Mark_SpacingCombining:
         case QChar::Mark_Enclosing:
-        case QChar::Number_DecimalDigit:
-        case QChar::Number_Letter:
-        case QChar::Number_Other:
-        case QChar::Punctuation_Connector:
-        case QChar::Punctuation_Dash:
-        case QChar::Punctuation_Open:
-        case QChar::Punctuation_Close:
-        case QChar::Punctuation_InitialQuote:
-        case QChar::Punctuation_FinalQuote:
-        case QChar::Punctuation_Other:
-        case QChar::Symbol_Math:
-        case QChar::Symbol_Currency:
-        case QChar::Symbol_Modifier:
-        case QChar::Symbol_Other:
         case QChar::Separator_Space:
             continue;
         default:

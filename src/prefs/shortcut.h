@@ -22,6 +22,10 @@ QString symbols(quint64 modifiers);
 // What users see for the set flags: "Ctrl+", "Alt+", "Shift+", "Super+" in that order.
 QString modifierWords(quint64 modifiers);
 
+// Whether `c` is a letter, a number, punctuation or a symbol: a character a key can be shown as
+// and typed into a search (not a control, format, private-use or separator character).
+bool isGraphicCharacter(char32_t c);
+
 // One key binding: a physical key, the modifiers held with it, and how the key is shown.
 struct Shortcut {
     Q_GADGET

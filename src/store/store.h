@@ -210,6 +210,8 @@ private:
     // Removes the resources at `rows` (ascending) from the Space at `spaceIndex` and reports the
     // removed ranges; no spacesChanged().
     void removeRows(int spaceIndex, const QList<int> &rows);
+    // Takes every resource with this id out of every Space; true when any was there.
+    bool removeEverywhere(const QUuid &resourceId);
 
     Prefs *m_prefs;
     DesktopServices *m_desktop;

@@ -97,6 +97,24 @@ void Store::removeRows(int spaceIndex, const QList<int> &rows)
     }
 }
 
+bool Store::removeEverywhere(const QUuid &resourceId)
+{
+    bool removed = false;
+    for (int s = 0; s < m_spaces.size(); ++s) {
+        QList<int> rows;
+        const QList<Resource> &resources = m_spaces[s].resources;
+        for (int r = 0; r < resources.size(); ++r) {
+            if (resources[r].id == resourceId)
+                rows.append(r);
+        }
+        if (!rows.isEmpty()) {
+            removeRows(s, rows);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
 void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
 {
     if (resources.isEmpty())
@@ -211,20 +229,7 @@ void Store::remove(const Resource &given)
         }
     }
 
-    bool changed = false;
-    for (int s = 0; s < m_spaces.size(); ++s) {
-        QList<int> rows;
-        const QList<Resource> &resources = m_spaces[s].resources;
-        for (int r = 0; r < resources.size(); ++r) {
-            if (resources[r].id == resource.id)
-                rows.append(r);
-        }
-        if (!rows.isEmpty()) {
-            removeRows(s, rows);
-            changed = true;
-        }
-    }
-    if (changed)
+    if (removeEverywhere(resource.id))
         Q_EMIT spacesChanged();
     scheduleSave();
 }
@@ -261,16 +266,7 @@ void Store::move(const Resource &given, const QUuid &toSpace)
         }
     }
 
-    for (int s = 0; s < m_spaces.size(); ++s) {
-        QList<int> rows;
-        const QList<Resource> &resources = m_spaces[s].resources;
-        for (int r = 0; r < resources.size(); ++r) {
-            if (resources[r].id == resource.id)
-                rows.append(r);
-        }
-        if (!rows.isEmpty())
-            removeRows(s, rows);
-    }
+    removeEverywhere(resource.id);
     QList<Resource> &into = m_spaces[t].resources;
     into.append(resource);
     const int row = static_cast<int>(into.size()) - 1;
