@@ -71,6 +71,15 @@ inline Space space(const QString &name, QList<Resource> resources = {},
 }
 
 // The raw tag list as stored, read without going through FinderTags.
+// The values of a Space's resources, in order.
+inline QStringList valuesOf(const Space &space)
+{
+    QStringList out;
+    for (const Resource &r : space.resources)
+        out.append(r.value);
+    return out;
+}
+
 inline QByteArray rawTags(const QString &path)
 {
     char buffer[4096];

@@ -30,14 +30,6 @@ QStringList *recordToasts(Store *store)
     return seen;
 }
 
-QStringList valuesOf(const Space &space)
-{
-    QStringList out;
-    for (const Resource &r : space.resources)
-        out.append(r.value);
-    return out;
-}
-
 } // namespace
 
 class TestStoreResources : public QObject {

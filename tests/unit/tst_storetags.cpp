@@ -9,14 +9,6 @@ namespace {
 
 using TagMap = QHash<QString, QSet<QString>>;
 
-QStringList valuesOf(const Space &space)
-{
-    QStringList out;
-    for (const Resource &r : space.resources)
-        out.append(r.value);
-    return out;
-}
-
 } // namespace
 
 class TestStoreTags : public QObject {
