@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-unit bench format format-check clean
+.PHONY: all deps configure build run test test-unit bench deb format format-check clean
 
 all: build
 
@@ -28,6 +28,10 @@ test-unit: build
 
 bench: build
 	bench/run $(BUILD)
+
+# The Debian package, stowly_<version>_<arch>.deb, here: `sudo apt install ./stowly_….deb`.
+deb: build
+	cd $(BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(CURDIR)
 
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 

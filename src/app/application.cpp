@@ -41,7 +41,7 @@ Application::Application(QObject *parent) : QObject(parent)
 
 Application::~Application() = default;
 
-void Application::start(bool showPanel)
+void Application::start(Start start)
 {
     if (TimingTrace::requested())
         m_timingTrace = std::make_unique<TimingTrace>();
@@ -85,7 +85,7 @@ void Application::start(bool showPanel)
     const bool firstLaunch = !UserDefaults::flag(kHasLaunched);
     if (firstLaunch)
         UserDefaults::setFlag(kHasLaunched, true);
-    if (firstLaunch || showPanel)
+    if (start == Start::withPanel || (firstLaunch && start == Start::asLaunched))
         openPanel();
 }
 

@@ -28,9 +28,20 @@ public:
     explicit Application(QObject *parent = nullptr);
     ~Application() override;
 
-    // The start-up sequence. With `showPanel` the panel is shown at the end even when this is
-    // not the first launch (`stowly toggle` started this process).
-    void start(bool showPanel = false);
+    // What the end of start-up shows.
+    enum class Start {
+        // As launched: the panel, on the very first launch only.
+        asLaunched,
+        // The panel in any case: `stowly toggle` started this process.
+        withPanel,
+        // Nothing, not even on the first launch: the session bus started this process for a
+        // request that it delivers next, and that request decides what shows (a Toggle would
+        // otherwise hide the panel that start-up had just shown).
+        forBusRequest,
+    };
+
+    // The start-up sequence.
+    void start(Start start = Start::asLaunched);
 
     Prefs &prefs() { return m_prefs; }
     Store *store() const { return m_store.get(); }

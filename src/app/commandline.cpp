@@ -13,6 +13,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.m_action = Action::version;
     } else if (first == QLatin1String("toggle")) {
         result.m_action = Action::toggle;
+    } else if (first == QLatin1String("--dbus-service")) {
+        result.m_action = Action::dbusService;
     } else {
         result.m_action = Action::usageError;
         result.m_error = first.startsWith(u'-') ? QStringLiteral("unknown option '%1'").arg(first)

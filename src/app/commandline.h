@@ -13,6 +13,10 @@ public:
         // Show or hide the panel of the Stowly that runs; start one (with its panel) when none
         // does.
         toggle,
+        // `--dbus-service`: the session bus starts Stowly for a call to io.stowly.Stowly (its
+        // service file runs this). Become the running Stowly, or end quietly when one already
+        // is: the bus hands the call to whichever owns the name.
+        dbusService,
         help,
         version,
         // Unknown command or option: `error` says which.

@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
         return 2;
     case CommandLine::Action::run:
     case CommandLine::Action::toggle:
+    case CommandLine::Action::dbusService:
         break;
     }
 
@@ -69,9 +70,13 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const bool toggle = commandLine.action() == CommandLine::Action::toggle;
+    const bool forBus = commandLine.action() == CommandLine::Action::dbusService;
     SingleInstance instance;
-    switch (
-        instance.claim(toggle ? SingleInstance::Request::toggle : SingleInstance::Request::show)) {
+    const SingleInstance::Outcome outcome =
+        forBus ? instance.claimForBus()
+               : instance.claim(toggle ? SingleInstance::Request::toggle
+                                       : SingleInstance::Request::show);
+    switch (outcome) {
     case SingleInstance::Outcome::forwarded:
         return 0;
     case SingleInstance::Outcome::failed:
@@ -91,6 +96,8 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::toggleRequested, &application,
                      &Application::togglePanel);
 
-    application.start(toggle);
+    application.start(forBus   ? Application::Start::forBusRequest
+                      : toggle ? Application::Start::withPanel
+                               : Application::Start::asLaunched);
     return QApplication::exec();
 }

@@ -22,6 +22,8 @@ namespace {
 
 // A running Stowly answers at once; this only bounds a hung one.
 constexpr int kCallTimeoutMs = 10000;
+// A call that makes the bus start Stowly waits for its start-up as well.
+constexpr int kStartTimeoutMs = 60000;
 // The owner may end between our failed claim and our call: claim again a few times.
 constexpr int kClaimAttempts = 3;
 constexpr int kLockRetries = 20;
@@ -31,6 +33,23 @@ QString methodFor(SingleInstance::Request request)
 {
     return request == SingleInstance::Request::toggle ? QStringLiteral("Toggle")
                                                       : QStringLiteral("Show");
+}
+
+// A plain start is meant to be Stowly itself. Any other request is for the running Stowly, and
+// where none runs the bus starts it, so that no caller (a key daemon, a launcher) ends up as the
+// parent of the session's Stowly.
+bool startsThroughBus(SingleInstance::Request request)
+{
+    return request != SingleInstance::Request::show;
+}
+
+QDBusMessage callInstance(QDBusConnection &bus, SingleInstance::Request request, int timeoutMs)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(InstanceService::busName),
+        QString::fromLatin1(InstanceService::objectPath),
+        QString::fromLatin1(InstanceService::interfaceName), methodFor(request));
+    return bus.call(call, QDBus::Block, timeoutMs);
 }
 
 } // namespace
@@ -61,40 +80,54 @@ SingleInstance::Outcome SingleInstance::claim(Request request)
     return m_hasBus ? claimOnBus(request) : claimWithoutBus();
 }
 
+SingleInstance::Outcome SingleInstance::claimForBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    m_hasBus = bus.isConnected();
+    if (!m_hasBus) {
+        m_error = QStringLiteral("started for a D-Bus request, but the session bus is out of "
+                                 "reach: ") +
+                  bus.lastError().message();
+        return Outcome::failed;
+    }
+    bus.registerObject(QString::fromLatin1(InstanceService::objectPath), m_service,
+                       QDBusConnection::ExportScriptableSlots);
+    return registerOnBus();
+}
+
 SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString name = QString::fromLatin1(InstanceService::busName);
-    const QString path = QString::fromLatin1(InstanceService::objectPath);
-    // The object is in place before the name is ours, so no early call finds nothing there.
-    bus.registerObject(path, m_service, QDBusConnection::ExportScriptableSlots);
 
-    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-            bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
-                                             QDBusConnectionInterface::DontAllowReplacement);
-        if (!reply.isValid()) {
-            m_error = QStringLiteral("cannot use the session bus: ") + reply.error().message();
-            return Outcome::failed;
-        }
-        if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-            // A Stowly that just ended may not have let go of its lock yet; one of another
-            // session keeps it.
-            bool locked = takeLock();
-            for (int wait = 0; !locked && wait < kLockRetries; ++wait) {
-                QThread::msleep(kLockRetryMs);
-                locked = takeLock();
-            }
-            if (!locked) {
-                m_error = QStringLiteral("another Stowly of this user runs in another session");
+    if (startsThroughBus(request)) {
+        const QDBusMessage answer = callInstance(bus, request, kStartTimeoutMs);
+        if (answer.type() == QDBusMessage::ReplyMessage)
+            return Outcome::forwarded;
+        // ServiceUnknown: none runs and no service file says how to start one (a build that is
+        // not installed). This process becomes Stowly, as it does when the bus failed to start
+        // one; a running Stowly that failed to answer is an error.
+        if (answer.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")) {
+            if (bus.interface()->isServiceRegistered(name).value()) {
+                m_error =
+                    QStringLiteral("the running Stowly did not answer: ") + answer.errorMessage();
                 return Outcome::failed;
             }
-            return Outcome::primary;
+            Log::write(QStringLiteral("Stowly: the session bus could not start Stowly — ") +
+                       answer.errorMessage());
         }
+    }
 
-        const QDBusMessage call = QDBusMessage::createMethodCall(
-            name, path, QString::fromLatin1(InstanceService::interfaceName), methodFor(request));
-        const QDBusMessage answer = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    // The object is in place before the name is ours, so no early call finds nothing there.
+    bus.registerObject(QString::fromLatin1(InstanceService::objectPath), m_service,
+                       QDBusConnection::ExportScriptableSlots);
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        const Outcome registered = registerOnBus();
+        if (registered != Outcome::forwarded)
+            return registered;
+
+        // Another process owns the name: hand it the request.
+        const QDBusMessage answer = callInstance(bus, request, kCallTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Outcome::forwarded;
         // An owner that ended meanwhile (or while answering) leaves the name free: claim again.
@@ -105,6 +138,33 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
     }
     m_error = QStringLiteral("another Stowly keeps starting and ending; try again");
     return Outcome::failed;
+}
+
+SingleInstance::Outcome SingleInstance::registerOnBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(QString::fromLatin1(InstanceService::busName),
+                                         QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid()) {
+        m_error = QStringLiteral("cannot use the session bus: ") + reply.error().message();
+        return Outcome::failed;
+    }
+    if (reply.value() != QDBusConnectionInterface::ServiceRegistered)
+        return Outcome::forwarded;
+    // A Stowly that just ended may not have let go of its lock yet; one of another session
+    // keeps it.
+    bool locked = takeLock();
+    for (int wait = 0; !locked && wait < kLockRetries; ++wait) {
+        QThread::msleep(kLockRetryMs);
+        locked = takeLock();
+    }
+    if (!locked) {
+        m_error = QStringLiteral("another Stowly of this user runs in another session");
+        return Outcome::failed;
+    }
+    return Outcome::primary;
 }
 
 SingleInstance::Outcome SingleInstance::claimWithoutBus()

@@ -8,7 +8,9 @@ class InstanceService;
 // Keeps Stowly to one process per user session: two would both write the spaces file. The first
 // owns the session-bus name io.stowly.Stowly and holds a lock file in $XDG_RUNTIME_DIR; a later
 // start hands its request to that one over D-Bus. Without a session bus the lock file alone
-// keeps the instance single, and the running one cannot be reached.
+// keeps the instance single, and the running one cannot be reached. Where the name is
+// activatable (the installed D-Bus service file), requests other than a plain start go through
+// the bus, which starts Stowly when none runs.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -17,7 +19,8 @@ public:
     enum class Outcome {
         // This process is the one Stowly of the session.
         primary,
-        // The running Stowly took the request; this process has nothing left to do.
+        // The running Stowly took the request (or, for `claimForBus`, owns the name and so gets
+        // the bus's request); this process has nothing left to do.
         forwarded,
         // Neither: `error()` says why.
         failed,
@@ -27,6 +30,10 @@ public:
     ~SingleInstance() override;
 
     Outcome claim(Request request);
+    // For a process the session bus started (`stowly --dbus-service`): own the name so that the
+    // bus delivers the request it started Stowly for, which this process then receives as one of
+    // the signals below.
+    Outcome claimForBus();
     QString error() const { return m_error; }
     bool hasBus() const { return m_hasBus; }
     static QString lockFilePath();
@@ -38,6 +45,9 @@ Q_SIGNALS:
 
 private:
     Outcome claimOnBus(Request request);
+    // The name for this process, with the lock that goes with it: primary, forwarded when
+    // another process owns the name, failed.
+    Outcome registerOnBus();
     Outcome claimWithoutBus();
     // False only when another process holds the lock.
     bool takeLock();

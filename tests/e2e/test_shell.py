@@ -188,6 +188,37 @@ def test_toggle_starts_stowly_when_none_runs(stowly):
         assert session.stowly.poll() is None
 
 
+def install_service(session, program):
+    """A D-Bus service file for Stowly in the private bus's service folder."""
+    with open(os.path.join(session.root, "bus-services", f"{harness.BUS_NAME}.service"), "w") as f:
+        f.write(f"[D-BUS Service]\nName={harness.BUS_NAME}\nExec={program}\n")
+
+
+def test_toggle_starts_stowly_itself_when_the_bus_cannot(stowly):
+    # The service file names a program that fails: the toggle becomes Stowly, panel shown.
+    with harness.Session(stowly, name="activation-fails") as session:
+        session.mark_launched()
+        install_service(session, shutil.which("false"))
+        session.launch("toggle")
+        session.wait_until_running()
+        session.wait_for_window(PANEL)
+        session.wait_for_log(r"^Stowly: the session bus could not start Stowly — ")
+        toggle(session)
+        session.wait_for_no_window(PANEL)
+
+
+def test_bus_started_stowly_leaves_the_running_one_be(stowly):
+    # Stowly started by hand while the bus was starting another: the latter leaves quietly.
+    with harness.Session(stowly, name="activation-late") as session:
+        start(session)
+        result = session.run_stowly("--dbus-service")
+        assert result.returncode == 0 and not result.stderr, (result.returncode, result.stderr)
+        assert session.stowly.poll() is None and session.bus_name_owned()
+        assert not session.find_windows(PANEL)
+        toggle(session)
+        session.wait_for_window(PANEL)
+
+
 USAGE_CASES = [
     # arguments, exit status, where the text goes, text expected
     (["--help"], 0, "stdout", "Usage: stowly"),
@@ -199,6 +230,8 @@ USAGE_CASES = [
     (["toggle", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
     ([], 1, "stderr", "stowly: no display to show Stowly on"),
     (["toggle"], 1, "stderr", "stowly: no display to show Stowly on"),
+    (["--dbus-service"], 1, "stderr", "stowly: no display to show Stowly on"),
+    (["--dbus-service", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
 ]
 
 
