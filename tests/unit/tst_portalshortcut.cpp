@@ -6,9 +6,11 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The D-Bus shape of one shortcut in BindShortcuts: (sa{sv}).
@@ -150,6 +152,7 @@ class TestPortalShortcut : public QObject {
     Q_OBJECT
 
 private:
+    QTemporaryDir m_busDir;
     QProcess m_daemon;
     QString m_address;
     int m_connections = 0;
@@ -198,8 +201,23 @@ private Q_SLOTS:
     {
         qDBusRegisterMetaType<BoundShortcut>();
         qDBusRegisterMetaType<QList<BoundShortcut>>();
+        // A bus of our own with no service folders: a portal installed on the machine must not
+        // be activated behind the fake one's back.
+        QVERIFY(m_busDir.isValid());
+        const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                           "<auth>EXTERNAL</auth><policy context='default'>"
+                           "<allow send_destination='*' eavesdrop='true'/><allow eavesdrop='true'/>"
+                           "<allow own='*'/></policy>"
+                           "</busconfig>")
+                .arg(m_busDir.path())
+                .toUtf8());
+        file.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         QVERIFY(m_daemon.waitForStarted());
         QTRY_VERIFY(m_daemon.canReadLine());
