@@ -35,8 +35,12 @@ const QEasingCurve easeIn = cubicBezier({0.42, 0.0}, {1.0, 1.0});
 
 PanelController::PanelController(Store *store, QObject *parent)
     : QObject(parent), m_store(store), m_panel(std::make_unique<PanelWindow>()),
-      m_fade(m_panel.get(), "opacity")
+      m_fade(m_panel.get(), "fadeLevel")
 {
+    m_firstFrameWait.setSingleShot(true);
+    m_firstFrameWait.setInterval(firstFrameWaitMs);
+    connect(&m_firstFrameWait, &QTimer::timeout, this, &PanelController::startFadeIn);
+
     // Loading the views takes the QML engine some 70 ms. Done as soon as the event loop runs,
     // it stays out of the start-up path and is over long before the first hot key press; a
     // show() that comes earlier loads them itself.
@@ -60,6 +64,7 @@ PanelController::PanelController(Store *store, QObject *parent)
 
 PanelController::~PanelController()
 {
+    cancelPendingFadeIn();
     m_fade.stop();
     // The views go before the engine that made them.
     delete m_rootView;
@@ -142,18 +147,45 @@ void PanelController::show()
     m_store->prepareForShow();
 
     m_previousWindow.remember(m_panel->winId());
-    m_panel->setOpacity(0);
-    if (!m_panel->isVisible())
+    const bool appearing = !m_panel->isVisible();
+    cancelPendingFadeIn();
+    // Transparent before it is mapped, so a compositor never shows it whole first.
+    m_panel->setFadeLevel(0);
+    if (appearing)
         m_panel->prepareToShow();
+    setViewProperty(QStringLiteral("blurBehind"), m_panel->blursBehind());
     m_panel->show();
     m_panel->raise();
     takeKeyboard();
 
+    if (!appearing) {
+        startFadeIn();
+        return;
+    }
+    // A window just mapped shows nothing until its first frame is drawn: the fade starts with
+    // that frame, or it would be half over before there is anything to see.
+    m_firstFrame = connect(m_panel.get(), &QQuickWindow::frameSwapped, this,
+                           &PanelController::startFadeIn, Qt::QueuedConnection);
+    m_firstFrameWait.start();
+}
+
+void PanelController::startFadeIn()
+{
+    cancelPendingFadeIn();
+    if (m_isHiding || !m_panel->isVisible())
+        return;
+    m_fade.stop();
     m_fade.setDuration(fadeInMs);
     m_fade.setEasingCurve(easeOut);
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
     m_fade.start();
+}
+
+void PanelController::cancelPendingFadeIn()
+{
+    disconnect(m_firstFrame);
+    m_firstFrameWait.stop();
 }
 
 void PanelController::takeKeyboard()
@@ -170,10 +202,11 @@ void PanelController::hide(bool restoreFocus)
     m_restoreFocusAfterHide = restoreFocus;
     m_isHiding = true;
 
+    cancelPendingFadeIn();
     m_fade.stop();
     m_fade.setDuration(fadeOutMs);
     m_fade.setEasingCurve(easeIn);
-    m_fade.setStartValue(m_panel->opacity());
+    m_fade.setStartValue(m_panel->fadeLevel());
     m_fade.setEndValue(0.0);
     m_fade.start();
 
@@ -187,7 +220,7 @@ void PanelController::finishHiding()
     const bool wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     m_fade.stop();
     m_panel->hide();
-    m_panel->setOpacity(1);
+    m_panel->setFadeLevel(1);
     m_isHiding = false;
     m_store->saveNow();
     if (m_restoreFocusAfterHide && wasActive)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QQuickItem>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
@@ -26,6 +27,8 @@ public:
     static constexpr int fadeOutMs = 120;
     // The fade-out's completion runs a little after the fade itself.
     static constexpr int orderOutMs = 130;
+    // The longest a fade-in waits for the window's first frame.
+    static constexpr int firstFrameWaitMs = 100;
 
     explicit PanelController(Store *store, QObject *parent = nullptr);
     ~PanelController() override;
@@ -61,6 +64,8 @@ private:
     void loadViews();
     void positionIfNeeded();
     void takeKeyboard();
+    void startFadeIn();
+    void cancelPendingFadeIn();
     void finishHiding();
     void chooseFiles();
 
@@ -70,6 +75,9 @@ private:
     QPointer<QQuickItem> m_rootView;
     QVariantMap m_viewProperties;
     QPropertyAnimation m_fade;
+    // A fade-in waiting for the first frame of a window just mapped.
+    QMetaObject::Connection m_firstFrame;
+    QTimer m_firstFrameWait;
     ActiveWindow m_previousWindow;
 
     bool m_isHiding = false;

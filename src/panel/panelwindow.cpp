@@ -3,8 +3,11 @@
 #include "platform/x11.h"
 
 #include <QGuiApplication>
-#include <QPainterPath>
+#include <QImage>
+#include <QPainter>
 #include <QSurfaceFormat>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +53,18 @@ void PanelWindow::prepareToShow()
     else
         setMask(roundedMask(size(), cornerRadius));
     setBlurBehind(composited);
+    // KWin announces its blur effect by a root window property named after the hint; other
+    // compositors (GNOME's, picom, xcompmgr) ignore the hint and blur nothing.
+    m_blursBehind = composited && X11::available() &&
+                    X11::rootHasProperty(QByteArrayLiteral("_KDE_NET_WM_BLUR_BEHIND_REGION"));
+}
+
+void PanelWindow::setFadeLevel(qreal level)
+{
+    setOpacity(level);
+    // Qt writes the opacity hint right away but leaves it in the connection's buffer until the
+    // next frame goes out, and a fade renders no frames.
+    X11::flush();
 }
 
 void PanelWindow::setBlurBehind(bool blur)
@@ -90,9 +105,74 @@ void PanelWindow::applyDesktopHints()
     X11::setProperty32(window, X11::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, {0xFFFFFFFFu});
 }
 
-QRegion PanelWindow::roundedMask(const QSize &size, int radius)
+QPainterPath PanelWindow::continuousRoundedRect(const QRectF &rect, qreal radius)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-    return QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill);
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return path;
+    // Each corner is three cubic segments that start 1.53 radii before it, fitted to a curve of
+    // continuous curvature; the same control points as the views' path.
+    constexpr qreal span = 1.52866483;
+    const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2 / span);
+    const qreal a = span * r, b = 1.08849323 * r, c = 0.86840689 * r, d = 0.63149399 * r;
+    const qreal e = 0.07491100 * r, f = 0.37282392 * r, g = 0.16905777 * r;
+    const qreal x = rect.left(), y = rect.top(), x1 = rect.right(), y1 = rect.bottom();
+    path.moveTo(x + a, y);
+    path.lineTo(x1 - a, y);
+    path.cubicTo(x1 - b, y, x1 - c, y, x1 - d, y + e);
+    path.cubicTo(x1 - f, y + g, x1 - g, y + f, x1 - e, y + d);
+    path.cubicTo(x1, y + c, x1, y + b, x1, y + a);
+    path.lineTo(x1, y1 - a);
+    path.cubicTo(x1, y1 - b, x1, y1 - c, x1 - e, y1 - d);
+    path.cubicTo(x1 - g, y1 - f, x1 - f, y1 - g, x1 - d, y1 - e);
+    path.cubicTo(x1 - c, y1, x1 - b, y1, x1 - a, y1);
+    path.lineTo(x + a, y1);
+    path.cubicTo(x + b, y1, x + c, y1, x + d, y1 - e);
+    path.cubicTo(x + f, y1 - g, x + g, y1 - f, x + e, y1 - d);
+    path.cubicTo(x, y1 - c, x, y1 - b, x, y1 - a);
+    path.lineTo(x, y + a);
+    path.cubicTo(x, y + b, x, y + c, x + e, y + d);
+    path.cubicTo(x + g, y + f, x + f, y + g, x + d, y + e);
+    path.cubicTo(x + c, y, x + b, y, x + a, y);
+    path.closeSubpath();
+    return path;
+}
+
+QRegion PanelWindow::roundedMask(const QSize &size, int radius)
+{
+    if (size.isEmpty())
+        return {};
+    // Asked for at every show, always with the same measures.
+    static QSize lastSize;
+    static int lastRadius = -1;
+    static QRegion last;
+    if (size == lastSize && radius == lastRadius)
+        return last;
+    // Drawn smooth and then cut at half coverage: the shape keeps every pixel the views'
+    // antialiased outline mostly covers, and none that lies mostly outside it.
+    QImage coverage(size, QImage::Format_Alpha8);
+    coverage.fill(0);
+    {
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(QPointF(0, 0), size), radius), Qt::black);
+    }
+    QRegion region;
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar *line = coverage.constScanLine(y);
+        int x = 0;
+        while (x < size.width()) {
+            while (x < size.width() && line[x] < 128)
+                ++x;
+            const int start = x;
+            while (x < size.width() && line[x] >= 128)
+                ++x;
+            if (x > start)
+                region += QRect(start, y, x - start, 1);
+        }
+    }
+    lastSize = size;
+    lastRadius = radius;
+    last = region;
+    return region;
 }

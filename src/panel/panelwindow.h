@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QQuickWindow>
 #include <QRegion>
 
@@ -9,6 +10,8 @@
 // window mask where none does.
 class PanelWindow : public QQuickWindow {
     Q_OBJECT
+    // How far the panel has faded in, 0 to 1: the window's opacity as the compositor sees it.
+    Q_PROPERTY(qreal fadeLevel READ fadeLevel WRITE setFadeLevel)
 
 public:
     static constexpr int panelWidth = 380;
@@ -25,7 +28,20 @@ public:
     // Until the panel's views are loaded the window paints the bare surface itself.
     void setPaintsOwnSurface(bool paints);
 
-    // A rounded rectangle filling `size`, as a window shape.
+    // Whether the desktop blurs what lies behind the panel (KWin's blur effect is on), as found
+    // by the latest prepareToShow(). Where nothing blurs, the views make their surface dark
+    // enough to read over any background by themselves.
+    bool blursBehind() const { return m_blursBehind; }
+
+    qreal fadeLevel() const { return opacity(); }
+    // Sets the window's opacity and sends it to the X server at once: a compositor then shows
+    // every step of a fade, not just the level of the next rendered frame.
+    void setFadeLevel(qreal level);
+
+    // A rectangle of `rect` with continuous (smoothed) corners of `radius`: the outline the
+    // views draw the panel with (their Theme.continuousRectPath).
+    static QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius);
+    // That outline filling `size`, as a window shape: the pixels at least half inside it.
     static QRegion roundedMask(const QSize &size, int radius);
 
 private:
@@ -33,4 +49,5 @@ private:
     void setBlurBehind(bool blur);
 
     bool m_paintsOwnSurface = true;
+    bool m_blursBehind = false;
 };

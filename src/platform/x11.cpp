@@ -194,6 +194,27 @@ bool compositorRunning()
     return r && r->owner != XCB_WINDOW_NONE;
 }
 
+bool rootHasProperty(const QByteArray &name)
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    // Looked up without creating the atom: an atom nobody made names no property.
+    auto known = reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr));
+    if (!known || known->atom == XCB_ATOM_NONE)
+        return false;
+    auto r = reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootWindow(), known->atom, XCB_ATOM_ANY, 0, 0), nullptr));
+    return r && r->type != XCB_ATOM_NONE;
+}
+
+void flush()
+{
+    if (xcb_connection_t *c = connection())
+        xcb_flush(c);
+}
+
 void trackUserTime()
 {
     userTimeFilter();

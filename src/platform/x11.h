@@ -32,6 +32,13 @@ void requestActivation(xcb_window_t window, uint32_t source, xcb_timestamp_t tim
 // A compositing manager owns _NET_WM_CM_S<screen>: translucent windows then really blend.
 bool compositorRunning();
 
+// Whether the root window carries a property called `name`, of any type. KWin announces each
+// window effect it offers (blur behind, say) by such a property named after the effect's hint.
+bool rootHasProperty(const QByteArray &name);
+
+// Sends what is buffered on the connection now, rather than with Qt's next frame.
+void flush();
+
 // Sets a property of 32-bit items on `window` (CARDINAL, ATOM or WINDOW).
 void setProperty32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                    const QList<uint32_t> &values);

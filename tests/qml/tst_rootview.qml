@@ -41,6 +41,101 @@ PanelTestCase {
         fuzzyCompare(Theme.opacityFactor(data.opacity), data.factor, 1e-9);
     }
 
+    // WCAG 2: the relative luminance of an sRGB colour and the contrast ratio of two.
+    function luminance(c) {
+        const linear = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    }
+    function contrast(a, b) {
+        const la = luminance(a), lb = luminance(b);
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+    }
+    // `top`, with its opacity, over the opaque `bottom`: what a compositor shows.
+    function over(top, bottom) {
+        const a = top.a;
+        return Qt.rgba(top.r * a + bottom.r * (1 - a), top.g * a + bottom.g * (1 - a),
+                       top.b * a + bottom.b * (1 - a), 1);
+    }
+
+    // Every Space colour at full intensity: the strongest glows the surface can have.
+    function everyColour() {
+        return ["graphite", "blue", "indigo", "violet", "pink", "red", "orange", "yellow", "green",
+                "teal"].map(c => ({ name: c, color: c, appearanceOpacity: 1.0 }));
+    }
+
+    // Over a background that nothing blurs (a compositor without blur), the surface alone keeps
+    // the texts readable, whatever lies behind it. Measured against the lightest fill any text
+    // sits on: the top-left glow at its full strength over the base, over white and over black.
+    function test_textContrastWithoutBlur_data() {
+        return [
+            { tag: "default window opacity", opacity: 1.0 },
+            { tag: "lowest window opacity", opacity: 0.45 },
+        ];
+    }
+
+    function test_textContrastWithoutBlur(data) {
+        makePanel(everyColour());
+        panel.prefs.windowOpacity = data.opacity;
+        verify(!panel.blurBehind);
+        verify(!Theme.blurBehind);
+        const surface = find("surface");
+        const texts = [["primary", Theme.primary, 7], ["secondary", Theme.secondary, 4.5],
+                       ["tertiary", Theme.tertiary, 4.5]];
+        const backgrounds = [["white", Qt.rgba(1, 1, 1, 1)], ["black", Qt.rgba(0, 0, 0, 1)]];
+        const lowest = {};
+        for (let i = 0; i < 10; ++i) {
+            panel.bridge.switchTo(i);
+            // The accent cross-fades to the new Space's colour.
+            tryVerify(() => Qt.colorEqual(surface.color, panel.bridge.accent), 2000);
+            for (const [bgName, bg] of backgrounds) {
+                const fill = over(surface.upperGlow, over(surface.baseFill, bg));
+                for (const [name, colour, target] of texts) {
+                    const ratio = contrast(over(colour, fill), fill);
+                    const key = name + " over " + bgName;
+                    if (!(key in lowest) || ratio < lowest[key].ratio)
+                        lowest[key] = { ratio: ratio, space: panel.bridge.activeSpaceName };
+                    verify(ratio >= target, `${name} text ${ratio.toFixed(2)}:1 over ${bgName}`
+                           + ` in ${panel.bridge.activeSpaceName}, below ${target}:1`);
+                }
+            }
+        }
+        const figures = Object.keys(lowest).map(
+            key => `${key} ${lowest[key].ratio.toFixed(2)}:1 (${lowest[key].space})`);
+        console.log(`contrast without blur at window opacity ${data.opacity}: `
+                    + figures.join(", "));
+    }
+
+    // The opacity preference still shows where nothing blurs: at its lowest a white page behind
+    // lightens the panel visibly.
+    function test_windowOpacityShowsWithoutBlur() {
+        makePanel(twoSpaces());
+        const surface = find("surface");
+        const white = Qt.rgba(1, 1, 1, 1);
+        panel.prefs.windowOpacity = 1.0;
+        const opaque = over(surface.baseFill, white);
+        panel.prefs.windowOpacity = 0.45;
+        const translucent = over(surface.baseFill, white);
+        verify(contrast(opaque, translucent) > 1.3,
+               `${contrast(opaque, translucent).toFixed(2)}:1 between the two fills`);
+    }
+
+    // Over a blur the surface and the faint text are as light as designed.
+    function test_surfaceOverABlur() {
+        makePanel([{ name: "Inbox", color: "blue", appearanceOpacity: 0.5 }]);
+        panel.blurBehind = true;
+        verify(Theme.blurBehind);
+        const surface = find("surface");
+        panel.prefs.windowOpacity = 0.725;
+        fuzzyCompare(surface.baseFill.a, 0.7 * 0.575, 0.005);
+        fuzzyCompare(surface.upperGlow.a, 0.5 * 0.38 * 0.575, 0.005);
+        fuzzyCompare(surface.lowerGlow.a, 0.5 * 0.17 * 0.575, 0.005);
+        fuzzyCompare(Theme.tertiary.a, 0.43, 0.005);
+        panel.blurBehind = false;
+        verify(!Theme.blurBehind);
+        fuzzyCompare(Theme.tertiary.a, 0.55, 0.005);
+        verify(surface.baseFill.a > 0.85);
+    }
+
     function test_searchButtonOpensAndCloses() {
         makePanel(twoSpaces());
         const button = find("searchButton");

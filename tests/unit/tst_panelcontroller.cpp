@@ -2,6 +2,7 @@
 #include "panel/filechooser.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelwindow.h"
+#include "platform/x11.h"
 #include "prefs/prefs.h"
 #include "storetestsupport.h"
 #include "xvfbserver.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QQuickItemGrabResult>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -54,6 +57,33 @@ private:
         controller.show();
         QVERIFY(controller.panel()->isVisible());
         QTRY_COMPARE(controller.panel()->opacity(), 1.0);
+    }
+
+    // What `item` draws on its own, at the window's scale.
+    static QImage grab(QQuickItem *item)
+    {
+        QSharedPointer<QQuickItemGrabResult> result = item->grabToImage();
+        if (!result)
+            return {};
+        bool ready = false;
+        QObject::connect(result.data(), &QQuickItemGrabResult::ready, [&ready] { ready = true; });
+        if (!QTest::qWaitFor([&ready] { return ready; }, 10000))
+            return {};
+        return result->image().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // Takes the selection a compositing manager owns, as if one ran; released with the window.
+    static xcb_window_t pretendCompositor()
+    {
+        xcb_connection_t *c = X11::connection();
+        const xcb_window_t owner = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, X11::rootWindow(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c, owner,
+                                X11::atom("_NET_WM_CM_S" + QByteArray::number(X11::screenNumber())),
+                                XCB_CURRENT_TIME);
+        X11::flush();
+        return owner;
     }
 
 private Q_SLOTS:
@@ -137,6 +167,108 @@ private Q_SLOTS:
         QCOMPARE(hidden.count(), 0);
         QVERIFY2(!QFile::exists(p.spacesFile), "the cancelled completion saved");
         QTRY_COMPARE(p.controller->panel()->opacity(), 1.0);
+    }
+
+    // Without a compositor the window is cut to its shape. The shape must hold the outline the
+    // views draw (continuous corners, antialiased) and nothing outside the drawn surface, or the
+    // corners show the outline broken off and dark specks around it.
+    void shapeFollowsTheDrawnOutline()
+    {
+        Panel p = makePanel();
+        showFully(*p.controller);
+        QVERIFY(!X11::compositorRunning());
+        const QRegion shape = p.controller->panel()->mask();
+        QVERIFY(!shape.isEmpty());
+        QTRY_VERIFY(p.controller->rootView());
+        auto *outline =
+            p.controller->rootView()->findChild<QQuickItem *>(QStringLiteral("outline"));
+        auto *surface =
+            p.controller->rootView()->findChild<QQuickItem *>(QStringLiteral("surface"));
+        QVERIFY(outline && surface);
+        const QImage drawnOutline = grab(outline);
+        const QImage drawnSurface = grab(surface);
+        QCOMPARE(drawnOutline.size(), QSize(380, 340));
+        QCOMPARE(drawnSurface.size(), QSize(380, 340));
+
+        int strongest = 0;
+        for (int y = 0; y < 340; ++y) {
+            for (int x = 0; x < 380; ++x)
+                strongest = std::max(strongest, qAlpha(drawnOutline.pixel(x, y)));
+        }
+        QVERIFY(strongest > 0);
+        // The four corners, each 40 × 40: where the outline curves.
+        int outlinePixels = 0;
+        for (const QPoint &corner :
+             {QPoint(0, 0), QPoint(340, 0), QPoint(0, 300), QPoint(340, 300)}) {
+            for (int y = corner.y(); y < corner.y() + 40; ++y) {
+                for (int x = corner.x(); x < corner.x() + 40; ++x) {
+                    const bool kept = shape.contains(QPoint(x, y));
+                    // Every pixel the outline covers for the most part is kept ...
+                    if (qAlpha(drawnOutline.pixel(x, y)) * 10 >= strongest * 6) {
+                        ++outlinePixels;
+                        QVERIFY2(
+                            kept,
+                            qPrintable(
+                                QStringLiteral("outline pixel %1, %2 is cut away").arg(x).arg(y)));
+                    }
+                    // ... and every pixel kept is part of the surface.
+                    if (kept) {
+                        QVERIFY2(qAlpha(drawnSurface.pixel(x, y)) > 0,
+                                 qPrintable(QStringLiteral("pixel %1, %2 is outside the surface")
+                                                .arg(x)
+                                                .arg(y)));
+                    }
+                }
+            }
+        }
+        QVERIFY2(outlinePixels > 4 * 40, "too little outline found in the corners");
+    }
+
+    // KWin announces its blur by a root window property named after the hint; only then (and only
+    // with a compositor) do the views leave the contrast to the blur.
+    void blurIsTakenFromTheDesktop()
+    {
+        Panel p = makePanel();
+        xcb_connection_t *c = X11::connection();
+        const xcb_atom_t announcement = X11::atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+        xcb_window_t compositor = XCB_WINDOW_NONE;
+        auto cleanup = qScopeGuard([&] {
+            X11::deleteProperty(X11::rootWindow(), announcement);
+            if (compositor != XCB_WINDOW_NONE)
+                xcb_destroy_window(c, compositor);
+            X11::flush();
+        });
+        auto showAgain = [&p] {
+            p.controller->hide(false);
+            QTRY_VERIFY(!p.controller->panel()->isVisible());
+            showFully(*p.controller);
+        };
+        auto viewsKnow = [&p] { return p.controller->rootView()->property("blurBehind").toBool(); };
+
+        showFully(*p.controller);
+        QTRY_VERIFY(p.controller->rootView());
+        QVERIFY(!p.controller->panel()->blursBehind());
+        QVERIFY(!viewsKnow());
+
+        // Announced without a compositor to do it: nothing blurs.
+        const uint8_t dummy = 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, X11::rootWindow(), announcement, announcement,
+                            8, 1, &dummy);
+        X11::flush();
+        showAgain();
+        QVERIFY(!p.controller->panel()->blursBehind());
+
+        compositor = pretendCompositor();
+        QTRY_VERIFY(X11::compositorRunning());
+        showAgain();
+        QVERIFY(p.controller->panel()->blursBehind());
+        QVERIFY(viewsKnow());
+
+        // A compositor that blurs nothing (the effect turned off).
+        X11::deleteProperty(X11::rootWindow(), announcement);
+        showAgain();
+        QVERIFY(!p.controller->panel()->blursBehind());
+        QVERIFY(!viewsKnow());
     }
 
     void hideWithoutFocusOverridesPendingOne()

@@ -10,6 +10,13 @@ Item {
     required property Prefs prefs
     // Offers the front browser tab when adding starts; optional.
     property BrowserTabSource browser: null
+    // Whether the desktop blurs what lies behind the panel (the window finds out at each show).
+    property bool blurBehind: false
+    Binding {
+        target: Theme
+        property: "blurBehind"
+        value: root.blurBehind
+    }
 
     readonly property alias bridge: panelBridge
     readonly property alias spaceModel: spaces
@@ -52,6 +59,7 @@ Item {
     }
 
     SpaceSurface {
+        objectName: "surface"
         anchors.fill: parent
         color: root.accent
         colorIntensity: bridge.activeIntensity
@@ -146,6 +154,7 @@ Item {
 
     // The panel's outline.
     SmoothRect {
+        objectName: "outline"
         anchors.fill: parent
         radius: Theme.panelRadius
         strokeColor: Theme.border

@@ -10,14 +10,21 @@ Shape {
     required property real colorIntensity
     required property real windowOpacity
     required property real radius
+    // Whether the desktop blurs what lies behind the surface.
+    property bool blurBehind: Theme.blurBehind
 
-    readonly property real factor: Theme.opacityFactor(windowOpacity)
+    readonly property real glowFactor: Theme.surfaceGlowFactor(windowOpacity, blurBehind)
     readonly property string outline: Theme.continuousRectPath(0, 0, width, height, radius)
+    // The three layers' colours, bottom to top (the glows' at their centres).
+    readonly property color baseFill:
+        Theme.withAlpha(Theme.surfaceBase, Theme.surfaceBaseOpacity(windowOpacity, blurBehind))
+    readonly property color upperGlow: Theme.withAlpha(color, colorIntensity * 0.38 * glowFactor)
+    readonly property color lowerGlow: Theme.withAlpha(color, colorIntensity * 0.17 * glowFactor)
 
     ShapePath {
         strokeWidth: -1
         strokeColor: "transparent"
-        fillColor: Theme.withAlpha(Theme.surfaceBase, 0.7 * root.factor)
+        fillColor: root.baseFill
         PathSvg { path: root.outline }
     }
     ShapePath {
@@ -26,10 +33,7 @@ Shape {
         fillGradient: RadialGradient {
             centerX: 0; centerY: 0; centerRadius: 350
             focalX: 0; focalY: 0; focalRadius: 10
-            GradientStop {
-                position: 0
-                color: Theme.withAlpha(root.color, root.colorIntensity * 0.38 * root.factor)
-            }
+            GradientStop { position: 0; color: root.upperGlow }
             GradientStop { position: 1; color: Theme.withAlpha(root.color, 0) }
         }
         PathSvg { path: root.outline }
@@ -40,10 +44,7 @@ Shape {
         fillGradient: RadialGradient {
             centerX: root.width; centerY: root.height; centerRadius: 300
             focalX: root.width; focalY: root.height; focalRadius: 0
-            GradientStop {
-                position: 0
-                color: Theme.withAlpha(root.color, root.colorIntensity * 0.17 * root.factor)
-            }
+            GradientStop { position: 0; color: root.lowerGlow }
             GradientStop { position: 1; color: Theme.withAlpha(root.color, 0) }
         }
         PathSvg { path: root.outline }

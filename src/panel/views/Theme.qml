@@ -4,9 +4,14 @@ import QtQuick
 // The panel's shared looks: its fixed palette, the Space colours as drawn on the dark panel and
 // the measures the views share.
 QtObject {
+    // Whether the desktop blurs what lies behind the panel (set by the root view from the
+    // window). Where nothing blurs, a light page shows through the surface unsoftened: the
+    // surface then carries the contrast itself, and the faintest text is a step brighter.
+    property bool blurBehind: false
+
     readonly property color primary: Qt.rgba(1, 1, 1, 0.95)
     readonly property color secondary: Qt.rgba(1, 1, 1, 0.64)
-    readonly property color tertiary: Qt.rgba(1, 1, 1, 0.43)
+    readonly property color tertiary: Qt.rgba(1, 1, 1, blurBehind ? 0.43 : 0.55)
     readonly property color hairline: Qt.rgba(1, 1, 1, 0.10)
     readonly property color border: Qt.rgba(1, 1, 1, 0.20)
     readonly property color hover: Qt.rgba(1, 1, 1, 0.075)
@@ -53,6 +58,23 @@ QtObject {
     function opacityFactor(windowOpacity: real): real {
         const t = (windowOpacity - 0.45) / 0.55;
         return t <= 0 ? 0.15 : 0.15 + 0.85 * Math.min(t, 1);
+    }
+
+    // The opacity of the surface's dark base. Over a blur it follows the factor (0.105 to 0.7).
+    // Over an unblurred background it stays between 0.85 and 0.97, dark enough for the texts'
+    // contrast over white (primary 7:1, the others 4.5:1) at every setting, while the window
+    // opacity still shows: at 0.45 a white page behind reads as a lighter grey.
+    function surfaceBaseOpacity(windowOpacity: real, blurred: bool): real {
+        if (blurred)
+            return 0.7 * opacityFactor(windowOpacity);
+        const t = Math.max(0, Math.min(1, (windowOpacity - 0.45) / 0.55));
+        return 0.85 + 0.12 * t;
+    }
+
+    // How strong the Space colour's glows are. Without a blur they are halved: a full-strength
+    // yellow glow would lighten the corner under the header's texts too much.
+    function surfaceGlowFactor(windowOpacity: real, blurred: bool): real {
+        return opacityFactor(windowOpacity) * (blurred ? 1 : 0.5);
     }
 
     // SVG path data of a rectangle whose corners have continuous curvature (as a squircle) rather
