@@ -19,6 +19,7 @@ import json
 import os
 import subprocess
 import sys
+import threading
 import time
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -75,6 +76,58 @@ def press(session, application, name, role=None, timeout=30.0):
         raise AssertionError(f"pressing through the accessibility bus failed: "
                              f"{result.stderr.strip()}")
     return result.returncode == 0
+
+
+class Listener:
+    """What a screen reader hears: the accessibility events of one application (by default the
+    focus moving), as dicts {type, detail, role, name, description}, collected while the
+    `with` block runs. Popup menus, for one, are reported only this way: they are no child of
+    their application in the tree."""
+
+    def __init__(self, session, application, events=("object:state-changed:focused",)):
+        self.session = session
+        self.application = application
+        self.kinds = list(events)
+        self.events = []
+        self._process = None
+        self._ready = threading.Event()
+
+    def __enter__(self):
+        env = self.session.env(AT_SPI_BUS_ADDRESS=_bus_address(self.session))
+        self._process = subprocess.Popen(
+            [READER_PYTHON, os.path.abspath(__file__), self.application, "--listen", *self.kinds],
+            env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._collect, daemon=True).start()
+        if not self._ready.wait(START_TIMEOUT):
+            raise AssertionError("the accessibility event listener did not start")
+        return self
+
+    def _collect(self):
+        for line in self._process.stdout:
+            if line.strip() == "ready":
+                self._ready.set()
+            elif line.strip():
+                self.events.append(json.loads(line))
+
+    def wait_for(self, predicate, timeout=30.0, what="an accessibility event"):
+        """Waits until an event satisfies `predicate`; returns it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for event in list(self.events):
+                if predicate(event):
+                    return event
+            time.sleep(0.05)
+        raise AssertionError(f"timed out waiting for {what}; heard {self.events}")
+
+    def __exit__(self, *exc):
+        if self._process:
+            self._process.stdin.close()
+            try:
+                self._process.wait(10)
+            except subprocess.TimeoutExpired:
+                self._process.kill()
+                self._process.wait()
+        return False
 
 
 def walk(node, path=()):
@@ -145,7 +198,34 @@ def _press(app, name, role):
     return bool(target.queryAction().doAction(0))
 
 
+def _listen(application, kinds):
+    import pyatspi
+    from gi.repository import GLib
+
+    def heard(event):
+        try:
+            if (event.host_application.name or "").lower() != application.lower():
+                return
+            source = event.source
+            print(json.dumps({"type": event.type, "detail": event.detail1,
+                              "role": source.getRoleName(), "name": source.name or "",
+                              "description": source.description or ""}), flush=True)
+        except Exception as error:  # a source gone meanwhile: nothing to tell
+            print(f"atspi: {error}", file=sys.stderr)
+
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(heard, kind)
+    # Ends when the test closes this program's input.
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_HUP | GLib.IO_IN,
+                      lambda *args: pyatspi.Registry.stop() or False)
+    print("ready", flush=True)
+    pyatspi.Registry.start()
+
+
 if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[2] == "--listen":
+        _listen(sys.argv[1], sys.argv[3:])
+        sys.exit(0)
     if len(sys.argv) >= 4 and sys.argv[2] == "--press":
         found = _press(_application(sys.argv[1]), sys.argv[3],
                        sys.argv[4] if len(sys.argv) > 4 else None)

@@ -104,6 +104,9 @@ def test_menus_are_windows_kept_on_the_screen(stowly):
         session.key("Escape")
         session.wait_for_no_window(MENU)
         assert session.find_windows(PANEL) == [panel]
+        # The panel has the keyboard again: the next Escape, with nothing left to close, hides it.
+        session.key("Escape")
+        session.wait_for_no_window(PANEL)
 
 
 def shown_nodes(tree):
@@ -167,18 +170,20 @@ def test_screen_reader_reads_the_panel(stowly):
         assert entries == [("Work", "Ctrl+1", True), ("Trip", "Ctrl+2", False)], entries
         session.key("Escape")
 
-        # A row's context menu: a popup menu with its entries.
+        # A row's context menu, heard as the keyboard walks through it.
         px, py, _, _ = session.window_geometry(panel)
         session.xdotool("mousemove", "--sync", str(px + 200), str(py + 90))
-        session.xdotool("click", "3")
-        session.wait_for_window(MENU)
-        tree = wait_for_node(session, "Show in File Manager", "menu item")
-        menu = next(node for node, _ in shown_nodes(tree) if node["role"] == "popup menu")
-        names = [c["name"] for c in menu["children"] if c["role"] in ("menu item", "menu")]
-        assert names == ["Open", "Copy", "Show in File Manager", "Edit…", "Move to", "Remove"], \
-            names
-        session.key("Escape")
-        session.wait_for_no_window(MENU)
+        with atspi.Listener(session, "stowly") as heard:
+            session.xdotool("click", "3")
+            session.wait_for_window(MENU)
+            # Files in a Space carry its tag: the last entry takes it off.
+            expected = ["Open", "Copy", "Show in File Manager", "Move to", "Remove Tag"]
+            for name in expected:
+                session.key("Down")
+                heard.wait_for(lambda e: e["name"] == name and e["detail"] == 1
+                               and "menu" in e["role"], what=f"focus on the entry {name!r}")
+            session.key("Escape")
+            session.wait_for_no_window(MENU)
 
 
 if __name__ == "__main__":
