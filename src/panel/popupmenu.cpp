@@ -243,25 +243,32 @@ void PopupMenu::popup(const QVariantList &entries, QQuickItem *item, QPointF pos
     }
     m_menu = std::make_unique<MenuWindow>(compositing());
     build(m_menu.get(), entries);
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
-        m_opened = true;
-        Q_EMIT openedChanged();
-    });
-    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] {
-        m_opened = false;
-        Q_EMIT openedChanged();
-    });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { setOpened(true); });
+    connect(m_menu.get(), &QMenu::aboutToHide, this, [this] { setOpened(false); });
     QPoint global = position.toPoint();
     if (item) {
         global = item->mapToGlobal(position).toPoint();
-        // Wayland places popups relative to their parent window.
         if (QQuickWindow *window = item->window()) {
+            // Wayland places popups relative to their parent window.
             m_menu->winId();
             if (QWindow *handle = m_menu->windowHandle())
                 handle->setTransientParent(window);
+            // A menu does not outlive the panel it was opened on (hidden by the hot key, say).
+            connect(window, &QWindow::visibleChanged, m_menu.get(), [this](bool visible) {
+                if (!visible)
+                    close();
+            });
         }
     }
     m_menu->popup(global);
+}
+
+void PopupMenu::setOpened(bool opened)
+{
+    if (m_opened == opened)
+        return;
+    m_opened = opened;
+    Q_EMIT openedChanged();
 }
 
 void PopupMenu::close()

@@ -7,7 +7,6 @@
 
 #include <memory>
 
-class QAction;
 class QMenu;
 class QQuickItem;
 
@@ -43,14 +42,12 @@ public:
     // would. False when there is none.
     Q_INVOKABLE bool choose(const QStringList &texts);
 
-    // The menu last built, for tests.
-    QMenu *menu() const { return m_menu.get(); }
-
 Q_SIGNALS:
     void openedChanged();
     void triggered(const QString &key);
 
 private:
+    void setOpened(bool opened);
     void build(QMenu *menu, const QVariantList &entries);
     static QVariantList describe(const QMenu *menu);
 

@@ -108,6 +108,16 @@ def test_menus_are_windows_kept_on_the_screen(stowly):
         session.key("Escape")
         session.wait_for_no_window(PANEL)
 
+        # Hiding the panel from outside (`stowly toggle`) takes an open menu with it.
+        session.key("alt+space")
+        session.wait_for_window(PANEL)
+        session.xdotool("mousemove", "--sync", str(px + 250), str(py + 90))
+        session.xdotool("click", "3")
+        session.wait_for_window(MENU)
+        session.run_stowly("toggle")
+        session.wait_for_no_window(PANEL)
+        session.wait_for_no_window(MENU)
+
 
 def shown_nodes(tree):
     return [(node, path) for node, path in atspi.walk(tree)
