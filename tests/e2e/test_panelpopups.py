@@ -47,6 +47,14 @@ def show_panel(session):
     return panel
 
 
+def right_click(session, x, y):
+    """A secondary click at (x, y). The pointer goes elsewhere first: `mousemove --sync` to where
+    it already is waits for a motion that never comes."""
+    session.xdotool("mousemove", "--sync", str(x - 20), str(y + 20))
+    session.xdotool("mousemove", "--sync", str(x), str(y))
+    session.xdotool("click", "3")
+
+
 def inside_screen(geometry):
     x, y, width, height = geometry
     return x >= 0 and y >= 0 and x + width <= SCREEN[0] and y + height <= SCREEN[1]
@@ -58,13 +66,12 @@ def test_menus_are_windows_kept_on_the_screen(stowly):
         panel = show_panel(session)
         # At the screen's right edge: a menu opened near the panel's right side has no room for
         # its submenu on the right.
-        session.xdotool("windowmove", "--sync", str(panel), str(SCREEN[0] - 380), "200")
+        session.xdotool("windowmove", str(panel), str(SCREEN[0] - 380), "200")
         harness.wait_until(lambda: session.window_geometry(panel)[0] == SCREEN[0] - 380,
                            harness.WAIT_TIMEOUT, "the panel to move to the right edge")
         px, py, pw, ph = session.window_geometry(panel)
         # The first row of the list (header 45, separator, section heading 27, half a row).
-        session.xdotool("mousemove", "--sync", str(px + 250), str(py + 90))
-        session.xdotool("click", "3")
+        right_click(session, px + 250, py + 90)
         menu = session.wait_for_window(MENU)
         assert menu != panel
         menu_box = session.window_geometry(menu)
@@ -98,8 +105,7 @@ def test_menus_are_windows_kept_on_the_screen(stowly):
         harness.wait_until(moved, harness.WAIT_TIMEOUT, "the file to move to Trip")
 
         # Escape closes a menu and leaves the panel up.
-        session.xdotool("mousemove", "--sync", str(px + 250), str(py + 90))
-        session.xdotool("click", "3")
+        right_click(session, px + 250, py + 90)
         session.wait_for_window(MENU)
         session.key("Escape")
         session.wait_for_no_window(MENU)
@@ -111,8 +117,7 @@ def test_menus_are_windows_kept_on_the_screen(stowly):
         # Hiding the panel from outside (`stowly toggle`) takes an open menu with it.
         session.key("alt+space")
         session.wait_for_window(PANEL)
-        session.xdotool("mousemove", "--sync", str(px + 250), str(py + 90))
-        session.xdotool("click", "3")
+        right_click(session, px + 250, py + 90)
         session.wait_for_window(MENU)
         session.run_stowly("toggle")
         session.wait_for_no_window(PANEL)
@@ -182,9 +187,8 @@ def test_screen_reader_reads_the_panel(stowly):
 
         # A row's context menu, heard as the keyboard walks through it.
         px, py, _, _ = session.window_geometry(panel)
-        session.xdotool("mousemove", "--sync", str(px + 200), str(py + 90))
         with atspi.Listener(session, "stowly") as heard:
-            session.xdotool("click", "3")
+            right_click(session, px + 200, py + 90)
             session.wait_for_window(MENU)
             # Files in a Space carry its tag: the last entry takes it off.
             expected = ["Open", "Copy", "Show in File Manager", "Move to", "Remove Tag"]
