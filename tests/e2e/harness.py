@@ -383,13 +383,15 @@ class Xlib:
 class Session:
     """A private desktop with Stowly in it. Use as a context manager."""
 
-    def __init__(self, stowly, tray=True, bus=True, name="e2e"):
+    def __init__(self, stowly, tray=True, bus=True, name="e2e", accessibility=False):
         self.stowly_binary = os.path.abspath(stowly)
         if not os.access(self.stowly_binary, os.X_OK):
             raise HarnessError(f"not an executable: {self.stowly_binary}")
         self.want_tray = tray
         self.name = name
         self.want_bus = bus
+        # An accessibility bus (at-spi) on the private D-Bus, which Stowly joins (see atspi.py).
+        self.want_accessibility = accessibility
         self.root = tempfile.mkdtemp(prefix=f"stowly-{name}-")
         self.home = os.path.join(self.root, "home")
         self.data_home = os.path.join(self.home, ".local", "share")
@@ -440,6 +442,10 @@ class Session:
         self.x = Xlib(self.display)
         if self.want_bus:
             self._start_bus()
+        if self.want_accessibility:
+            import atspi
+
+            atspi.start(self)
         self._start_openbox()
         if self.want_tray:
             self._start_trayer()
@@ -496,6 +502,10 @@ class Session:
         })
         if self.display:
             env["DISPLAY"] = self.display
+        if self.want_accessibility:
+            import atspi
+
+            env.update(atspi.ENVIRONMENT)
         env.update(extra)
         return env
 

@@ -224,6 +224,7 @@ def test_screenshots(stowly):
         row_y = py + 45 + 1 + 27 + 3 * 34 + 17
         session.xdotool("mousemove", "--sync", str(px + 120), str(row_y))
         session.xdotool("click", "3")
+        session.wait_for_window("^Stowly Context Menu$")
         session.xdotool("mousemove", "--sync", str(px + 150), str(row_y + 5 + 24 + 24 + 9 + 12))
         session.xdotool("click", "1")
         session.xdotool("mousemove", "--sync", "5", "5")

@@ -86,13 +86,9 @@ PanelTestCase {
         tryVerify(() => isShown(find("rowHint", rows()[0])));
     }
 
-    function menuTexts(menu) {
-        const texts = [];
-        for (let i = 0; i < menu.count; ++i) {
-            const item = menu.itemAt(i);
-            texts.push(item.text === undefined ? "—" : item.text);
-        }
-        return texts;
+    // The menu as built, read back from its actions: "—" for a separator.
+    function menuTexts(entries) {
+        return entries.map(e => e.separator ? "—" : e.text);
     }
 
     function test_contextMenu_data() {
@@ -114,22 +110,62 @@ PanelTestCase {
         mouseClick(row(data.name), 100, 17, Qt.RightButton);
         const menu = panel.resourceMenu;
         tryVerify(() => menu.opened);
-        compare(menuTexts(menu), data.texts);
+        const entries = menu.entries();
+        compare(menuTexts(entries), data.texts);
+        const removal = entries[entries.length - 1];
+        verify(removal.destructive, "the removal is marked destructive");
         const moveIndex = data.texts.indexOf("Move to");
         if (moveIndex >= 0)
-            compare(menuTexts(menu.itemAt(moveIndex).subMenu), ["Work", "Home"]);
+            compare(menuTexts(entries[moveIndex].submenu), ["Work", "Home"]);
         menu.close();
+        tryVerify(() => !menu.opened);
     }
 
     function test_moveToAnotherSpace() {
         makePanel(standardSpaces());
-        panel.resourceMenu.fill(row("GitHub").resourceId, true, false, panel.bridge.activeSpaceId);
-        const sub = panel.resourceMenu.itemAt(4).subMenu;
-        sub.itemAt(1).triggered();
+        const github = row("GitHub");
+        panel.resourceMenu.openFor(github.resourceId, true, false, panel.bridge.activeSpaceId,
+                                   github, 10, 10);
+        tryVerify(() => panel.resourceMenu.opened);
+        verify(panel.resourceMenu.choose(["Move to", "Home"]));
+        verify(!panel.resourceMenu.opened);
         compare(store.toast, "Moved to Home");
         tryVerify(() => rows().every(r => r.name !== "GitHub"));
         panel.bridge.switchTo(2);
         row("GitHub");
+    }
+
+    // Names with a menu's special characters are shown and chosen as typed.
+    function test_menuEntriesAsTyped() {
+        makePanel([{ name: "Inbox", color: "blue", resources: [
+                       { name: "GitHub", value: "https://github.com/", kind: "link" }] },
+                   { name: "R&D\tlab", color: "green" }]);
+        const github = row("GitHub");
+        panel.resourceMenu.openFor(github.resourceId, true, false, panel.bridge.activeSpaceId,
+                                   github, 10, 10);
+        compare(panel.resourceMenu.entries()[4].submenu[0].text, "R&D lab");
+        verify(panel.resourceMenu.choose(["Move to", "R&D lab"]));
+        compare(store.toast, "Moved to R&D\tlab");
+    }
+
+    // A path longer than the panel is wide wraps inside it rather than running off its edge.
+    function test_longTooltipWrapsInsideThePanel() {
+        const deep = "/home/someone/Documents/Projects/Quarterly planning and budget review"
+                     + "/2026/drafts/very/deep/folder/structure/report-final-final-v3.pdf";
+        makePanel([{ name: "Inbox", color: "blue", resources: [
+                       { name: "Report", value: deep }] }]);
+        const r = row("Report");
+        mouseMove(r, 100, 17);
+        const tip = find("rowTip", r);
+        tryVerify(() => tip.item && tip.item.opened, 3000);
+        const box = tip.item.contentItem.mapToItem(panel, 0, 0);
+        verify(box.x >= 0, "left edge " + box.x);
+        verify(box.x + tip.item.contentItem.width <= panel.width, "right edge "
+               + (box.x + tip.item.contentItem.width));
+        verify(tip.item.contentItem.lineCount > 1, "it wraps");
+        verify(!tip.item.contentItem.truncated, "the whole path is shown");
+        compare(tip.item.text, deep);
+        mouseMove(panel, 370, 330);
     }
 
     function test_editorCommitRules_data() {

@@ -224,6 +224,36 @@ PanelTestCase {
         tryCompare(pager, "scale", 1);
     }
 
+    // A long Space name stays inside the dashed frame: it wraps, and only a name too long even
+    // for three lines is cut.
+    function test_dropOverlayLongNames_data() {
+        const phrase = "Quarterly planning and budget review for 2026";
+        return [ { tag: "short", name: "Inbox", lines: 1, cut: false },
+                 { tag: "long", name: phrase, lines: 2, cut: false },
+                 { tag: "one long word", name: "Quarterlyplanningandbudgetreviewfor2026andbeyond",
+                   lines: 3, cut: false },
+                 { tag: "far too long", name: (phrase + " ").repeat(6), lines: 3, cut: true } ];
+    }
+
+    function test_dropOverlayLongNames(data) {
+        makePanel([{ name: data.name, color: "blue" }]);
+        store.isDropTargeted = true;
+        const overlay = find("dropOverlay");
+        tryCompare(overlay, "opacity", 1);
+        const title = find("dropTitle", overlay);
+        compare(title.text, "Drop into " + data.name);
+        compare(title.lineCount, data.lines);
+        compare(title.truncated, data.cut);
+        const box = title.mapToItem(panel, 0, 0);
+        // Inside the frame (10 in from the panel's edges, its stroke and some air).
+        verify(box.x >= 20 && box.x + title.width <= panel.width - 20,
+               "from " + box.x + " to " + (box.x + title.width));
+        verify(title.contentWidth <= title.width + 0.5, "text " + title.contentWidth);
+        verify(box.y >= 20 && box.y + title.height <= panel.height - 20,
+               "from " + box.y + " to " + (box.y + title.height));
+        store.isDropTargeted = false;
+    }
+
     function test_chevronPointsUpWhileTheSelectorIsOpen() {
         makePanel(twoSpaces());
         const chevron = find("chevron");

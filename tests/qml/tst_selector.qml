@@ -18,14 +18,15 @@ PanelTestCase {
         return find("selectorLoader").item;
     }
 
+    // The rows of every Space, each brought into the list's view to be made.
     function spaceRows() {
+        const list = find("spaceList", selector());
         const rows = [];
-        for (let i = 0; ; ++i) {
-            const row = findChild(selector(), "spaceRow" + i);
-            if (!row)
-                return rows;
-            rows.push(row);
+        for (let i = 0; i < list.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain);
+            rows.push(list.itemAtIndex(i).item);
         }
+        return rows;
     }
 
     function test_rowsAndHintsUpToNine() {
@@ -122,16 +123,17 @@ PanelTestCase {
         mouseClick(spaceRows()[0], 20, 10, Qt.RightButton);
         const spaceMenu = findSpaceMenu();
         tryVerify(() => spaceMenu.opened);
-        compare(spaceMenu.count, 2);
-        compare(spaceMenu.itemAt(0).text, "Rename…");
-        compare(spaceMenu.itemAt(1).text, "Delete Space");
-        compare(spaceMenu.itemAt(1).enabled, data.canDelete);
+        const entries = spaceMenu.entries();
+        compare(entries.map(e => e.text), ["Rename…", "Delete Space"]);
+        compare(entries[1].enabled, data.canDelete);
+        verify(entries[1].destructive);
         if (data.canDelete) {
-            spaceMenu.itemAt(1).triggered();
+            verify(spaceMenu.choose(["Delete Space"]));
             compare(panel.spaceModel.count, data.count - 1);
             verify(store.showSelector);
         } else {
-            spaceMenu.itemAt(0).triggered();
+            verify(!spaceMenu.choose(["Delete Space"]), "a disabled entry cannot be chosen");
+            verify(spaceMenu.choose(["Rename…"]));
             tryVerify(() => findChild(selector(), "renameField") !== null);
             compare(find("renameField", selector()).text, "Space 1");
         }
@@ -146,6 +148,122 @@ PanelTestCase {
                 return data[i];
         }
         return null;
+    }
+
+    // The rows of the page under the selector.
+    function resourceRows() {
+        return findAll("", find("pager")).filter(i => i.resourceId !== undefined
+                                                      && i.hovering !== undefined);
+    }
+
+    function withResources() {
+        const list = spaces(2);
+        list[0].resources = [];
+        for (let i = 0; i < 8; ++i)
+            list[0].resources.push({ name: "Link " + i, value: "https://example.com/" + i,
+                                     kind: "link" });
+        return list;
+    }
+
+    // Where the pointer rests on the selector, nothing under it reacts: no hover fill, no pill,
+    // no tooltip over the card.
+    function test_hoverStopsAtTheSelector_data() {
+        return [ { tag: "card padding" }, { tag: "divider" }, { tag: "new space field" },
+                 { tag: "backdrop" } ];
+    }
+
+    function test_hoverStopsAtTheSelector(data) {
+        makePanel(withResources());
+        // First the rows do react to the pointer where the card is about to be.
+        const under = resourceRows().find(r => r.mapToItem(panel, 0, 0).y > 100);
+        const spot = under.mapToItem(panel, 15, 17);
+        mouseMove(panel, spot.x, spot.y);
+        tryVerify(() => under.hovering);
+        mouseMove(panel, 379, 339);
+        tryVerify(() => !under.hovering);
+
+        store.showSelector = true;
+        const s = selector();
+        let point;
+        if (data.tag === "card padding") {
+            point = find("selectorCard", s).mapToItem(panel, 2, 80);
+        } else if (data.tag === "divider") {
+            const divider = find("selectorDivider", s);
+            point = divider.mapToItem(panel, 40, divider.height / 2);
+        } else if (data.tag === "new space field") {
+            mouseClick(find("newSpaceRow", s));
+            const field = find("createField", s);
+            point = field.mapToItem(panel, 60, 14);
+        } else {
+            point = Qt.point(300, 150);
+        }
+        // Something lies under that point.
+        verify(resourceRows().some(r => {
+            const p = r.mapFromItem(panel, point.x, point.y);
+            return r.visible && p.x >= 0 && p.x < r.width && p.y >= 0 && p.y < r.height;
+        }), "a row lies under " + point);
+        mouseMove(panel, point.x, point.y);
+        wait(50);
+        mouseMove(panel, point.x + 1, point.y);
+        wait(700);  // longer than a tooltip's delay
+        const hovered = resourceRows().filter(r => r.hovering).map(r => r.name);
+        compare(hovered, []);
+        verify(resourceRows().every(r => !isShown(find("rowPill", r))));
+        verify(resourceRows().every(r => !find("rowTip", r).item
+                                         || !find("rowTip", r).item.visible));
+        // The selector's own rows still follow the pointer.
+        const second = spaceRows()[1];
+        mouseMove(second, 30, 14);
+        tryVerify(() => second.hovering);
+        mouseMove(panel, 379, 339);
+    }
+
+    // Beyond what fits, the Spaces scroll inside the card: it ends inside the panel, the Space
+    // on show is in view, and "New Space" can be reached.
+    function test_manySpacesScrollInsideTheCard_data() {
+        return [ { tag: "eight", count: 8, active: 7, scrolls: false },
+                 { tag: "eleven, last on show", count: 11, active: 10, scrolls: true },
+                 { tag: "thirty, middle on show", count: 30, active: 14, scrolls: true },
+                 { tag: "thirty, first on show", count: 30, active: 0, scrolls: true } ];
+    }
+
+    function test_manySpacesScrollInsideTheCard(data) {
+        makePanel(spaces(data.count), data.active);
+        store.showSelector = true;
+        const s = selector();
+        const card = find("selectorCard", s);
+        const list = find("spaceList", s);
+        tryVerify(() => card.y + card.height <= panel.height - 10, 2000,
+                  "the card ends inside the panel: " + (card.y + card.height));
+        compare(list.interactive, data.scrolls);
+        const inView = (item) => {
+            const top = item.mapToItem(list, 0, 0).y;
+            return top >= 0 && top + item.height <= list.height;
+        };
+        tryVerify(() => inView(find("spaceRow" + data.active, s)), 2000, "the active row is in view");
+        const newRow = find("newSpaceRow", s);
+        const bottom = newRow.mapToItem(panel, 0, newRow.height).y;
+        verify(bottom <= panel.height - 10, "New Space ends at " + bottom);
+        mouseClick(newRow);
+        tryVerify(() => find("createField", s).input.activeFocus);
+        if (data.scrolls) {
+            // The wheel scrolls the list, not the page under it.
+            const before = list.contentY;
+            const delta = data.active === 0 ? -120 : 120;
+            wait(100);  // a wheel turn right on the click's heels reads as no movement
+            mouseWheel(list, 50, 50, 0, delta);
+            tryVerify(() => list.contentY !== before, 2000, "the list scrolls");
+        }
+        // Opened again after scrolling, it starts with the Space on show in view.
+        store.showSelector = false;
+        tryVerify(() => selector() === null);
+        store.showSelector = true;
+        const again = find("spaceList", selector());
+        tryVerify(() => {
+            const row = findChild(selector(), "spaceRow" + data.active);
+            const top = row ? row.mapToItem(again, 0, 0).y : -1;
+            return row && top >= 0 && top + row.height <= again.height;
+        }, 2000, "the active row is in view again");
     }
 
     function test_closingDiscardsWhatWasTyped() {

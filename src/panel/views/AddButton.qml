@@ -11,6 +11,9 @@ Item {
 
     implicitHeight: 28
     height: 28
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title
+    Accessible.onPressAction: root.clicked()
 
     Row {
         x: 8

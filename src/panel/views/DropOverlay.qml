@@ -7,6 +7,9 @@ Item {
     required property string spaceName
     required property color accent
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: "Drop into " + root.spaceName
+
     SmoothRect {
         anchors.fill: parent
         anchors.margins: 10
@@ -36,11 +39,18 @@ Item {
                 color: root.accent
             }
         }
+        // A long name wraps inside the dashed frame; one too long even for three lines is cut
+        // at the end of the last.
         Text {
             objectName: "dropTitle"
             anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, root.width - 2 * (10 + 16))
             text: "Drop into " + root.spaceName
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 3
+            elide: Text.ElideRight
             font.pointSize: Theme.pt(13)
             font.weight: Font.DemiBold
             color: Theme.primary

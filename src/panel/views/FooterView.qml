@@ -38,6 +38,8 @@ Item {
         y: root.showsToast ? (root.height - height) / 2 : root.height
         opacity: root.showsToast ? 1 : 0
         visible: opacity > 0
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.showsToast ? root.toastText : ""
 
         Behavior on y {
             NumberAnimation {
@@ -97,6 +99,8 @@ Item {
         height: capsules.height + 6
         opacity: root.showsToast ? 0 : 1
         visible: opacity > 0
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: "Spaces"
 
         Behavior on opacity {
             NumberAnimation {
@@ -130,6 +134,12 @@ Item {
                     objectName: "capsule" + index
                     width: capsule.width + 8
                     height: 14
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: item.name
+                    Accessible.description: "Ctrl+" + (item.index + 1)
+                    Accessible.selectable: true
+                    Accessible.selected: item.active
+                    Accessible.onPressAction: root.bridge.switchTo(item.index)
 
                     Rectangle {
                         id: capsule

@@ -78,6 +78,7 @@ Item {
             height: parent.height
             Accessible.role: Accessible.Button
             Accessible.name: "Close Stowly"
+            Accessible.onPressAction: root.bridge.requestClosePanel()
 
             Rectangle {
                 anchors.centerIn: parent
@@ -105,6 +106,11 @@ Item {
             width: row.spaceButtonWidth
             height: parent.height
             implicitWidth: 10 + 7 + 6 + nameText.implicitWidth + 6 + chevron.width + 10
+            // Named after the Space on show; pressing it opens the list of Spaces.
+            Accessible.role: Accessible.ButtonMenu
+            Accessible.name: root.bridge.activeSpaceName
+            Accessible.description: "Choose a Space"
+            Accessible.onPressAction: root.store.showSelector = !root.store.showSelector
 
             FloatingControl {
                 anchors.fill: parent
@@ -195,6 +201,9 @@ Item {
             x: spaceButton.x + spaceButton.width + root.spacing
             width: 27
             height: parent.height
+            Accessible.role: Accessible.Button
+            Accessible.name: root.store.isSearchOpen ? "Close search" : "Search this Space"
+            Accessible.onPressAction: root.toggleSearch()
 
             FloatingControl {
                 anchors.fill: parent
@@ -249,6 +258,7 @@ Item {
                 text: root.store.query
                 placeholder: "Search"
                 font.pointSize: Theme.pt(12)
+                Accessible.name: "Search"
                 onTextEdited: root.store.query = text
                 onAccepted: root.bridge.submitSearch()
                 onActiveFocusChanged: root.searchFocused = activeFocus
@@ -262,6 +272,12 @@ Item {
                 width: 12
                 height: 16
                 visible: root.store.query.length > 0
+                Accessible.role: Accessible.Button
+                Accessible.name: "Clear search"
+                Accessible.onPressAction: {
+                    root.store.query = "";
+                    searchInput.forceActiveFocus();
+                }
 
                 Icon {
                     anchors.centerIn: parent

@@ -14,12 +14,24 @@ ToolTip {
     leftPadding: 8
     rightPadding: 8
 
+    // Inside the panel's edges: a long path or URL wraps (anywhere, as paths have no spaces)
+    // rather than running off the window; only one longer than six lines is cut at the end
+    // (the row's editor and Copy still give all of it).
+    margins: 6
+    width: {
+        const window = root.parent ? root.parent.Window.window : null;
+        return Math.min(implicitWidth, (window ? window.width : implicitWidth) - 2 * margins);
+    }
+
     contentItem: Text {
+        objectName: "tipText"
         text: root.text
         textFormat: Text.PlainText
         font.pointSize: Theme.pt(11)
         color: Theme.primary
-        wrapMode: Text.NoWrap
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        maximumLineCount: 6
+        elide: Text.ElideRight
     }
     background: Rectangle {
         radius: 6

@@ -13,6 +13,9 @@ Item {
     implicitWidth: content.implicitWidth + 16
     implicitHeight: 20
     height: 20
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title
+    Accessible.onPressAction: root.clicked()
 
     Rectangle {
         anchors.fill: parent

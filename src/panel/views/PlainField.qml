@@ -14,6 +14,9 @@ TextInput {
     clip: true
     verticalAlignment: TextInput.AlignVCenter
     activeFocusOnTab: true
+    // A screen reader names the field by its prompt unless the view names it otherwise.
+    Accessible.role: Accessible.EditableText
+    Accessible.name: placeholder
 
     Text {
         anchors.fill: parent

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Stowly.Panel
 
-// The context menu of a resource row. One instance serves every row; openFor() fills it for the
-// row that asked.
-PanelMenu {
+// The context menu of a resource row, in a popup window of its own. One instance serves every
+// row; openFor() fills it for the row that asked.
+PopupMenu {
     id: root
 
     required property PanelBridge bridge
@@ -17,80 +16,49 @@ PanelMenu {
     // Asks the row with this id to open its editor.
     signal editRequested(string resourceId)
 
-    property var made: []
-
-    Component {
-        id: entryComponent
-        PanelMenuItem {
-            property var run: null
-            onTriggered: if (run) run()
-        }
-    }
-    Component {
-        id: separatorComponent
-        PanelMenuSeparator {}
-    }
-    Component {
-        id: submenuComponent
-        PanelMenu {}
-    }
-
-    function entry(menu: var, title: string, run: var, destructive: bool): var {
-        const item = entryComponent.createObject(null, { text: title, run: run,
-                                                         destructive: destructive });
-        menu.addItem(item);
-        made.push(item);
-        return item;
-    }
-
-    function separator(): void {
-        const item = separatorComponent.createObject(null);
-        root.addItem(item);
-        made.push(item);
-    }
-
-    function clear(): void {
-        while (root.count > 0)
-            root.takeItem(0);
-        for (const object of made)
-            object.destroy();
-        made = [];
-    }
-
-    // Fills the menu for one resource and pops it up under the pointer.
-    function openFor(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string): void {
-        fill(resourceId, isLink, fromFinderTag, spaceId);
-        root.popup();
-    }
-
-    function fill(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string): void {
-        clear();
+    // Fills the menu for one resource and pops it up at `x`, `y` of `item`.
+    function openFor(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string,
+                     item: Item, x: real, y: real): void {
         root.resourceId = resourceId;
         root.spaceId = spaceId;
-        const b = root.bridge;
-        entry(root, "Open", () => b.open(resourceId), false);
-        entry(root, isLink ? "Copy URL" : "Copy", () => b.copy(resourceId), false);
+        popup(entriesFor(isLink, fromFinderTag, spaceId), item, Qt.point(x, y));
+    }
+
+    function entriesFor(isLink: bool, fromFinderTag: bool, spaceId: string): var {
+        const entries = [ { text: "Open", key: "open" },
+                          { text: isLink ? "Copy URL" : "Copy", key: "copy" } ];
         if (!isLink)
-            entry(root, "Show in File Manager", () => b.reveal(resourceId), false);
-        separator();
+            entries.push({ text: "Show in File Manager", key: "reveal" });
+        entries.push({ separator: true });
         if (!fromFinderTag)
-            entry(root, "Edit…", () => root.editRequested(resourceId), false);
+            entries.push({ text: "Edit…", key: "edit" });
         const others = [];
         for (let i = 0; i < spaceModel.count; ++i) {
             const id = spaceModel.idAt(i);
             if (id !== spaceId)
-                others.push({ id: id, name: spaceModel.nameAt(i) });
+                others.push({ text: spaceModel.nameAt(i), key: "move:" + id });
         }
-        if (others.length > 0) {
-            const sub = submenuComponent.createObject(null, { title: "Move to" });
-            made.push(sub);
-            for (const other of others) {
-                const target = other.id;
-                entry(sub, other.name, () => b.moveTo(resourceId, target), false);
-            }
-            root.addMenu(sub);
-        }
-        separator();
-        entry(root, fromFinderTag ? "Remove Tag" : "Remove", () => b.remove(resourceId), true);
+        if (others.length > 0)
+            entries.push({ text: "Move to", submenu: others });
+        entries.push({ separator: true });
+        entries.push({ text: fromFinderTag ? "Remove Tag" : "Remove", key: "remove",
+                       destructive: true });
+        return entries;
+    }
+
+    onTriggered: (key) => {
+        const id = root.resourceId;
+        if (key === "open")
+            bridge.open(id);
+        else if (key === "copy")
+            bridge.copy(id);
+        else if (key === "reveal")
+            bridge.reveal(id);
+        else if (key === "edit")
+            root.editRequested(id);
+        else if (key === "remove")
+            bridge.remove(id);
+        else if (key.startsWith("move:"))
+            bridge.moveTo(id, key.substring(5));
     }
 }

@@ -35,6 +35,13 @@ Item {
                                                          : isSelected ? "hint" : ""
 
     implicitHeight: editing ? editorLoader.implicitHeight : 34
+    // A screen reader reads the name, then the detail line and the full path or URL.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: root.name
+    Accessible.description: root.fromFinderTag ? root.detail + ", from file tag" : root.detail
+    Accessible.selectable: true
+    Accessible.selected: root.isSelected
+    Accessible.onPressAction: root.bridge.open(root.resourceId)
     height: implicitHeight
 
     // Background, first match wins: flash, selection, hover or editing, nothing.
@@ -116,7 +123,8 @@ Item {
                 if (dragged)
                     return;
                 if (event.button === Qt.RightButton)
-                    root.menu.openFor(root.resourceId, root.isLink, root.fromFinderTag, root.spaceId);
+                    root.menu.openFor(root.resourceId, root.isLink, root.fromFinderTag, root.spaceId,
+                                      mouse, event.x, event.y);
                 else
                     root.bridge.open(root.resourceId);
             }
@@ -255,6 +263,7 @@ Item {
         }
 
         Loader {
+            objectName: "rowTip"
             active: root.hovering
             sourceComponent: HoverTip {
                 text: root.value

@@ -32,6 +32,8 @@ ListView {
     Component.onCompleted: Qt.callLater(() => root.populated = true)
 
     boundsBehavior: Flickable.StopAtBounds
+    Accessible.role: Accessible.List
+    Accessible.name: "Resources"
     bottomMargin: 10
     reuseItems: true
 

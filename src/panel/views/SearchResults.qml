@@ -18,6 +18,8 @@ ListView {
     readonly property bool showsAddLine: candidate.name !== undefined
 
     boundsBehavior: Flickable.StopAtBounds
+    Accessible.role: Accessible.List
+    Accessible.name: "Results"
     bottomMargin: 10
     // Rows are made once and handed new resources as the results change with every key.
     reuseItems: true

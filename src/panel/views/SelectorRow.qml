@@ -16,10 +16,18 @@ Item {
     readonly property bool hovering: hover.hovered
 
     signal clicked()
-    signal contextMenuRequested()
+    // A secondary click at `x`, `y` of the row.
+    signal contextMenuRequested(real x, real y)
 
     implicitHeight: 28
     height: 28
+    // A Space is an entry of the list, selected when on show; "New Space" is a button.
+    Accessible.role: root.hasDot ? Accessible.ListItem : Accessible.Button
+    Accessible.name: root.title
+    Accessible.description: root.shortcut
+    Accessible.selectable: root.hasDot
+    Accessible.selected: root.isActive
+    Accessible.onPressAction: root.clicked()
 
     Rectangle {
         anchors.fill: parent
@@ -95,7 +103,7 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (event) => {
             if (event.button === Qt.RightButton)
-                root.contextMenuRequested();
+                root.contextMenuRequested(event.x, event.y);
             else
                 root.clicked();
         }

@@ -1,8 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Stowly.Panel
 
-// The context menu of a Space in the selector.
-PanelMenu {
+// The context menu of a Space in the selector, in a popup window of its own.
+PopupMenu {
     id: root
 
     // Fewer than two Spaces: the last one cannot be deleted.
@@ -11,14 +11,16 @@ PanelMenu {
     signal renameRequested()
     signal deleteRequested()
 
-    PanelMenuItem {
-        text: "Rename…"
-        onTriggered: root.renameRequested()
+    function openAt(item: Item, x: real, y: real): void {
+        popup([ { text: "Rename…", key: "rename" },
+                { text: "Delete Space", key: "delete", destructive: true, enabled: root.canDelete } ],
+              item, Qt.point(x, y));
     }
-    PanelMenuItem {
-        text: "Delete Space"
-        destructive: true
-        enabled: root.canDelete
-        onTriggered: root.deleteRequested()
+
+    onTriggered: (key) => {
+        if (key === "rename")
+            root.renameRequested();
+        else if (key === "delete")
+            root.deleteRequested();
     }
 }

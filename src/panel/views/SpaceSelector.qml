@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Stowly.Panel
 
 // The drop-down list of Spaces over the top-left of the panel: switch, create, rename, delete.
@@ -25,6 +26,9 @@ Item {
     property string renameText: ""
     // The id of the Space whose context menu is open.
     property string menuSpaceId: ""
+
+    // The card stops 10 above the panel's foot; the Spaces get what the rest leaves them.
+    readonly property real maxListHeight: height - 36 - 10 - 10 - 9 - 2 - 28
 
     Component.onCompleted: progress = Qt.binding(() => shown ? 1 : 0)
     Behavior on progress {
@@ -69,12 +73,15 @@ Item {
         creating = false;
     }
 
-    // The backdrop: invisible, but a click anywhere outside the list closes it.
+    // The backdrop: invisible, but a click anywhere outside the list closes it. It takes the
+    // pointer's hover and wheel too, so nothing under the selector reacts to a pointer over it.
     MouseArea {
         objectName: "backdrop"
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        hoverEnabled: true
         onClicked: root.close()
+        onWheel: (wheel) => wheel.accepted = true
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.001)
@@ -117,10 +124,14 @@ Item {
             strokeColor: Theme.border
             strokeWidth: 0.8
         }
-        // Clicks on the card's padding do not reach the backdrop.
+        // Clicks and hover on the card's padding and divider reach neither the backdrop nor what
+        // lies under the card.
         MouseArea {
+            objectName: "cardArea"
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
+            hoverEnabled: true
+            onWheel: (wheel) => wheel.accepted = true
         }
 
         Column {
@@ -130,22 +141,58 @@ Item {
             width: parent.width - 10
             spacing: 1
 
-            Repeater {
+            // The Spaces; beyond what fits in the panel they scroll inside the card, while the
+            // divider and "New Space" below stay in place.
+            ListView {
+                id: spaceList
+                objectName: "spaceList"
+                width: column.width
+                height: Math.min(contentHeight, root.maxListHeight)
+                spacing: 1
+                clip: true
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
                 model: root.spaceModel
+                Accessible.role: Accessible.List
+                Accessible.name: "Spaces"
 
-                Loader {
+                // The Space on show is in view when the list opens and whenever it changes.
+                function revealActive(): void {
+                    if (root.store.activeIndex >= 0 && root.store.activeIndex < count)
+                        positionViewAtIndex(root.store.activeIndex, ListView.Contain);
+                }
+                Component.onCompleted: revealActive()
+                onCountChanged: Qt.callLater(revealActive)
+                Connections {
+                    target: root.store
+                    function onActiveIndexChanged() { spaceList.revealActive(); }
+                }
+
+                ScrollIndicator.vertical: ScrollIndicator {
+                    objectName: "spaceScrollIndicator"
+                    padding: 1
+                    contentItem: Rectangle {
+                        implicitWidth: 3
+                        radius: 1.5
+                        color: Theme.border
+                        opacity: spaceList.interactive ? 1 : 0
+                    }
+                }
+
+                delegate: Loader {
                     id: entry
                     required property int index
                     required property string spaceId
                     required property string name
                     required property color spaceColor
 
-                    width: column.width
+                    width: ListView.view.width
                     sourceComponent: root.renamingID === spaceId ? renameField : spaceRow
 
                     Component {
                         id: spaceRow
                         SelectorRow {
+                            id: spaceRowItem
                             objectName: "spaceRow" + entry.index
                             title: entry.name
                             hasDot: true
@@ -154,9 +201,9 @@ Item {
                             isActive: entry.index === root.store.activeIndex
                             accent: root.accent
                             onClicked: root.bridge.switchTo(entry.index)
-                            onContextMenuRequested: {
+                            onContextMenuRequested: (x, y) => {
                                 root.menuSpaceId = entry.spaceId;
-                                spaceMenu.popup();
+                                spaceMenu.openAt(spaceRowItem, x, y);
                             }
                         }
                     }
@@ -175,6 +222,7 @@ Item {
             }
 
             Item {
+                objectName: "selectorDivider"
                 width: column.width
                 height: 9
                 Rectangle {
