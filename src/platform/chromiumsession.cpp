@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,6 +163,30 @@ bool isDigits(const QString &text)
            std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// Chromium's browser process rewrites its command line as one space-joined string: the
+// options are then split at " --", and a value may carry the page arguments that followed it.
+QStringList splitJoined(const QStringList &arguments)
+{
+    if (arguments.size() != 1 || !arguments.first().contains(QLatin1StringView(" --")))
+        return arguments;
+    QStringList parts = arguments.first().split(QLatin1StringView(" --"));
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        parts[i].prepend(QLatin1StringView("--"));
+    return parts;
+}
+
+// `path`, or the longest part of it before a space that names a folder (see splitJoined).
+QString existingFolder(QString path)
+{
+    while (!QFileInfo(path).isDir()) {
+        const qsizetype space = path.lastIndexOf(u' ');
+        if (space <= 0)
+            return path;
+        path.truncate(space);
+    }
+    return path;
+}
+
 QString option(const QStringList &arguments, QLatin1StringView name)
 {
     const QString prefix = name + u'=';
@@ -309,15 +334,21 @@ std::optional<BrowserSession> parse(const QByteArray &data)
 std::optional<Profile> profileFor(const QStringList &arguments, const QString &cwd,
                                   const QString &defaultDir)
 {
-    QString userData = option(arguments, QLatin1StringView("--user-data-dir"));
+    const QStringList options = splitJoined(arguments);
+    const bool joined = options.size() != arguments.size();
+    QString userData = option(options, QLatin1StringView("--user-data-dir"));
     if (userData.isEmpty())
         userData = defaultDir;
     else if (!QDir::isAbsolutePath(userData))
         userData = cwd + u'/' + userData;
+    if (joined)
+        userData = existingFolder(userData);
     if (userData.isEmpty())
         return std::nullopt;
     userData = QDir::cleanPath(userData);
-    QString profile = option(arguments, QLatin1StringView("--profile-directory"));
+    QString profile = option(options, QLatin1StringView("--profile-directory"));
+    if (joined && !profile.isEmpty())
+        profile = existingFolder(userData + u'/' + profile).mid(userData.size() + 1);
     if (profile.isEmpty())
         profile = QStringLiteral("Default");
     if (profile.contains(u'/') || profile == QLatin1StringView("..") ||

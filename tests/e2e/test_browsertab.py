@@ -99,27 +99,67 @@ class Pages:
         self.thread.join()
 
 
-class Browser:
-    """One browser process in the session, with the file its session goes to."""
+def lz4_block(data):
+    """Decodes one LZ4 block (the format is small enough to read here)."""
+    out = bytearray()
+    i = 0
+    while i < len(data):
+        token = data[i]
+        i += 1
+        length = token >> 4
+        if length == 15:
+            while True:
+                length += data[i]
+                i += 1
+                if data[i - 1] != 255:
+                    break
+        out += data[i:i + length]
+        i += length
+        if i >= len(data):
+            break
+        offset = data[i] | data[i + 1] << 8
+        i += 2
+        length = token & 15
+        if length == 15:
+            while True:
+                length += data[i]
+                i += 1
+                if data[i - 1] != 255:
+                    break
+        start = len(out) - offset
+        for k in range(length + 4):
+            out.append(out[start + k])
+    return bytes(out)
 
-    def __init__(self, session, process, window_suffix, session_files):
+
+def read_file(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+class Browser:
+    """One browser process in the session, and what its session files hold."""
+
+    def __init__(self, session, process, window_suffix, session_text):
         self.session = session
         self.process = process
         self.window_suffix = window_suffix
-        self._session_files = session_files
+        self._session_text = session_text
 
-    def wait_for_page(self, title):
-        """Waits for a window showing `title`, then for the session file to be written after it
-        appeared (the browser saves a moment later); returns the window."""
+    def wait_for_page(self, title, url):
+        """Waits for a window showing `title`, then for the browser to have saved `url` in its
+        session (a moment later); returns the window."""
         window = self.session.wait_for_window(f"^{title}{self.window_suffix}$",
                                               BROWSER_START_TIMEOUT)
-        self.wait_for_save()
+        self.wait_for_saved(url)
         return window
 
-    def wait_for_save(self):
-        seen = time.time()
-        harness.wait_until(lambda: any(os.stat(f).st_mtime > seen for f in self._session_files()),
-                           harness.WAIT_TIMEOUT * 2, "the browser to write its session")
+    def wait_for_saved(self, text):
+        harness.wait_until(lambda: text.encode() in self._session_text(),
+                           harness.WAIT_TIMEOUT * 2, f"the browser to save {text} in its session")
 
     def activate(self, window):
         self.session.xdotool("windowactivate", "--sync", str(window))
@@ -143,8 +183,11 @@ def start_firefox(session, url):
     process = session._spawn("firefox", ["firefox-esr", "-profile", profile, "-no-remote", url],
                              env=session.env(MOZ_CRASHREPORTER_DISABLE="1"))
     recovery = os.path.join(profile, "sessionstore-backups", "recovery.jsonlz4")
-    return Browser(session, process, " \u2014 Mozilla Firefox",
-                   lambda: [recovery] if os.path.exists(recovery) else [])
+
+    def text():
+        data = read_file(recovery)
+        return lz4_block(data[12:]) if data.startswith(b"mozLz40\0") else b""
+    return Browser(session, process, " \u2014 Mozilla Firefox", text)
 
 
 def start_chromium(session, url):
@@ -153,12 +196,11 @@ def start_chromium(session, url):
                                           url])
     sessions = os.path.join(data, "Default", "Sessions")
 
-    def files():
-        if not os.path.isdir(sessions):
-            return []
-        return [os.path.join(sessions, n) for n in os.listdir(sessions)
-                if n.startswith("Session_")]
-    return Browser(session, process, " - Chromium", files)
+    def text():
+        names = os.listdir(sessions) if os.path.isdir(sessions) else []
+        return b"".join(read_file(os.path.join(sessions, n)) for n in names
+                        if n.startswith("Session_"))
+    return Browser(session, process, " - Chromium", text)
 
 
 def start_stowly(session):
@@ -197,42 +239,92 @@ def offered(session, space):
     return values[0]
 
 
+def expect(session, space, url):
+    got = offered(session, space)
+    assert got == url, f"the add field offered {got!r}, not {url!r}"
+
+
+def window_title(session, window):
+    return session.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
+
+
+def follow_the_front_tab(session, pages, browser, new_tab):
+    """Page A, then a second tab with B, then another application in front, then a new-tab
+    page, then the browser gone: what the add field offers at each step."""
+    window = browser.wait_for_page("Page A", pages.url("a"))
+    browser.activate(window)
+    expect(session, 0, pages.url("a"))
+
+    # A second tab: the window's title now names B.
+    session.key("ctrl+t")
+    harness.wait_until(lambda: "Page A" not in window_title(session, window),
+                       harness.WAIT_TIMEOUT, "the new tab to be on show")
+    session.key("ctrl+l")
+    session.type_text(pages.url("b"))
+    session.key("Return")
+    browser.wait_for_page("Page B", pages.url("b"))
+    expect(session, 1, pages.url("b"))
+
+    # Another application in front in between leaves the browser remembered.
+    other = subprocess.Popen(["xmessage", "-title", "Other", "Another application"],
+                             env=session.env(), stderr=subprocess.DEVNULL,
+                             preexec_fn=harness._die_with_harness)
+    session._children.append(("xmessage", other))
+    other_window = session.wait_for_window("^Other$")
+    session.xdotool("windowactivate", "--sync", str(other_window))
+    harness.wait_until(lambda: session.active_window() == other_window, harness.WAIT_TIMEOUT,
+                       "the other application to be active")
+    expect(session, 2, pages.url("b"))
+
+    # A new-tab page is the browser's own: nothing to offer.
+    browser.activate(window)
+    session.key("ctrl+t")
+    harness.wait_until(lambda: "Page B" not in window_title(session, window),
+                       harness.WAIT_TIMEOUT, "the new tab to be on show")
+    browser.wait_for_saved(new_tab)
+    expect(session, 3, NONE)
+
+    browser.quit()
+    expect(session, 4, NONE)
+
+
 def test_firefox_front_tab(stowly):
     pages = Pages()
     try:
         with harness.Session(stowly, name="browser-firefox") as session:
             start_stowly(session)
+            follow_the_front_tab(session, pages, start_firefox(session, pages.url("a")),
+                                 "about:newtab")
+    finally:
+        pages.close()
+
+
+def test_chromium_front_tab(stowly):
+    pages = Pages()
+    try:
+        with harness.Session(stowly, name="browser-chromium") as session:
+            start_stowly(session)
+            follow_the_front_tab(session, pages, start_chromium(session, pages.url("a")),
+                                 "chrome://new")
+    finally:
+        pages.close()
+
+
+def test_two_browsers_in_turn(stowly):
+    pages = Pages()
+    try:
+        with harness.Session(stowly, name="browser-both") as session:
+            start_stowly(session)
             firefox = start_firefox(session, pages.url("a"))
-            window = firefox.wait_for_page("Page A")
-            firefox.activate(window)
-            assert offered(session, 0) == pages.url("a")
-
-            # A second tab: the window's title now names B, whatever the file said before.
-            session.key("ctrl+t")
-            session.type_text(pages.url("b"))
-            session.key("Return")
-            firefox.wait_for_page("Page B")
-            assert offered(session, 1) == pages.url("b")
-
-            # Another application in front in between leaves the browser remembered.
-            other = subprocess.Popen(["xmessage", "-title", "Other", "Another application"],
-                                     env=session.env(), preexec_fn=harness._die_with_harness)
-            session._children.append(("xmessage", other))
-            other_window = session.wait_for_window("^Other$")
-            session.xdotool("windowactivate", "--sync", str(other_window))
-            assert offered(session, 2) == pages.url("b")
-
-            # A new-tab page is the browser's own: nothing to offer.
-            firefox.activate(window)
-            session.key("ctrl+t")
-            harness.wait_until(lambda: "Page B" not in session.run(
-                ["xdotool", "getwindowname", str(window)]).stdout, harness.WAIT_TIMEOUT,
-                "the new tab to be on show")
-            print("firefox new tab title:", session.run(["xdotool", "getwindowname", str(window)]).stdout)
-            assert offered(session, 3) == NONE
-
-            firefox.quit()
-            assert offered(session, 4) == NONE
+            firefox_window = firefox.wait_for_page("Page A", pages.url("a"))
+            chromium = start_chromium(session, pages.url("b"))
+            chromium_window = chromium.wait_for_page("Page B", pages.url("b"))
+            firefox.activate(firefox_window)
+            expect(session, 0, pages.url("a"))
+            chromium.activate(chromium_window)
+            expect(session, 1, pages.url("b"))
+            firefox.activate(firefox_window)
+            expect(session, 2, pages.url("a"))
     finally:
         pages.close()
 

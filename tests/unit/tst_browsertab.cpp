@@ -420,6 +420,19 @@ private Q_SLOTS:
         QVERIFY(dirs);
         QCOMPARE(dirs->userDataDir, QStringLiteral("/work/rel"));
         QVERIFY(!profileFor({"chromium", "--profile-directory=../../etc"}, "/", fallback));
+
+        // The browser process shows its command line joined by spaces; the page it was started
+        // with follows the last option.
+        QTemporaryDir home;
+        const QString data = home.path() + QStringLiteral("/user data");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/Profile 1")));
+        dirs = profileFor({QStringLiteral("/usr/lib/chromium/chromium --no-sandbox "
+                                          "--profile-directory=Profile 1 --user-data-dir=") +
+                           data + QStringLiteral(" http://127.0.0.1:8000/a.html")},
+                          "/", fallback);
+        QVERIFY(dirs);
+        QCOMPARE(dirs->userDataDir, data);
+        QCOMPARE(dirs->profileDir, data + QStringLiteral("/Profile 1"));
     }
 
     // The debugging service answers when the log has no page with the window's title.
