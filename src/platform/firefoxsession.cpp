@@ -3,9 +3,6 @@
 #include "platform/profilefiles.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <lz4.h>
 
@@ -102,10 +99,292 @@ QStringList defaultProfiles(const QString &root)
     return candidates;
 }
 
-int oneBased(const QJsonObject &object, QLatin1StringView key, qsizetype count)
+int oneBased(qint64 value, qsizetype count)
 {
-    const int index = object.value(key).toInt(0) - 1;
-    return index >= 0 && index < count ? index : -1;
+    return value >= 1 && value <= count ? int(value - 1) : -1;
+}
+
+// Reads the session's JSON in one pass, decoding only the few values the front tab needs and
+// skipping the rest (form data, scroll positions, closed windows) without building it.
+class Scanner {
+public:
+    explicit Scanner(const QByteArray &json)
+        : m_p(json.constData()), m_end(json.constData() + json.size())
+    {
+    }
+
+    bool atEnd()
+    {
+        space();
+        return m_p == m_end;
+    }
+
+    // Calls `member(key)` for each member; it reads or skips the value.
+    template <typename F> bool object(F &&member)
+    {
+        if (!enter('{'))
+            return false;
+        if (take('}'))
+            return leave();
+        do {
+            QByteArrayView key;
+            if (!rawString(key) || !take(':') || !member(key))
+                return false;
+        } while (take(','));
+        return take('}') && leave();
+    }
+
+    template <typename F> bool array(F &&item)
+    {
+        if (!enter('['))
+            return false;
+        if (take(']'))
+            return leave();
+        do {
+            if (!item())
+                return false;
+        } while (take(','));
+        return take(']') && leave();
+    }
+
+    bool integer(qint64 &out)
+    {
+        space();
+        const char *start = m_p;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        if (m_p == start) {
+            // Not a number (null, say): no index, as when the key is missing.
+            out = 0;
+            return skipValue();
+        }
+        bool ok = false;
+        out = QByteArray(start, m_p - start).toLongLong(&ok);
+        // A fraction or exponent is read past, and the number taken as not an index.
+        if (m_p < m_end && (*m_p == '.' || *m_p == 'e' || *m_p == 'E')) {
+            out = 0;
+            return skipNumber();
+        }
+        return ok || (out = 0, true);
+    }
+
+    bool string(QString &out)
+    {
+        space();
+        if (m_p < m_end && *m_p != '"') {
+            out.clear();
+            return skipValue();
+        }
+        QByteArrayView raw;
+        if (!rawString(raw))
+            return false;
+        if (!raw.contains('\\')) {
+            out = QString::fromUtf8(raw);
+            return true;
+        }
+        QByteArray text;
+        text.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
+            if (c != '\\') {
+                text.append(c);
+                continue;
+            }
+            if (++i >= raw.size())
+                return false;
+            switch (raw[i]) {
+            case '"':
+                text.append('"');
+                break;
+            case '\\':
+                text.append('\\');
+                break;
+            case '/':
+                text.append('/');
+                break;
+            case 'b':
+                text.append('\b');
+                break;
+            case 'f':
+                text.append('\f');
+                break;
+            case 'n':
+                text.append('\n');
+                break;
+            case 'r':
+                text.append('\r');
+                break;
+            case 't':
+                text.append('\t');
+                break;
+            case 'u': {
+                char32_t unit = 0;
+                if (!hex4(raw, i + 1, unit))
+                    return false;
+                i += 4;
+                if (unit >= 0xd800 && unit < 0xdc00 && i + 6 < raw.size() && raw[i + 1] == '\\' &&
+                    raw[i + 2] == 'u') {
+                    char32_t low = 0;
+                    if (hex4(raw, i + 3, low) && low >= 0xdc00 && low < 0xe000) {
+                        unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+                        i += 6;
+                    }
+                }
+                text.append(QString::fromUcs4(&unit, 1).toUtf8());
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        out = QString::fromUtf8(text);
+        return true;
+    }
+
+    bool skipValue()
+    {
+        space();
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '{':
+            return object([this](QByteArrayView) { return skipValue(); });
+        case '[':
+            return array([this] { return skipValue(); });
+        case '"': {
+            QByteArrayView ignored;
+            return rawString(ignored);
+        }
+        case 't':
+            return word("true");
+        case 'f':
+            return word("false");
+        case 'n':
+            return word("null");
+        default:
+            return skipNumber();
+        }
+    }
+
+private:
+    void space()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool take(char c)
+    {
+        space();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    // Nesting is bounded so a hostile file cannot exhaust the stack.
+    bool enter(char c)
+    {
+        if (m_depth >= 256 || !take(c))
+            return false;
+        ++m_depth;
+        return true;
+    }
+    bool leave()
+    {
+        --m_depth;
+        return true;
+    }
+    bool word(const char *text)
+    {
+        const qsizetype n = qsizetype(std::strlen(text));
+        if (m_end - m_p < n || std::memcmp(m_p, text, size_t(n)) != 0)
+            return false;
+        m_p += n;
+        return true;
+    }
+    bool skipNumber()
+    {
+        const char *start = m_p;
+        while (m_p < m_end && (std::strchr("+-.eE", *m_p) || (*m_p >= '0' && *m_p <= '9')) &&
+               *m_p != '\0')
+            ++m_p;
+        return m_p != start;
+    }
+    // The bytes between the quotes, escapes left as they are.
+    bool rawString(QByteArrayView &out)
+    {
+        if (!take('"'))
+            return false;
+        const char *start = m_p;
+        for (;;) {
+            const char *quote =
+                static_cast<const char *>(std::memchr(m_p, '"', size_t(m_end - m_p)));
+            if (!quote)
+                return false;
+            // A quote preceded by an odd number of backslashes is part of the text.
+            qsizetype slashes = 0;
+            for (const char *q = quote - 1; q >= start && *q == '\\'; --q)
+                ++slashes;
+            m_p = quote + 1;
+            if (slashes % 2 == 0) {
+                out = QByteArrayView(start, quote - start);
+                return true;
+            }
+        }
+    }
+    static bool hex4(QByteArrayView raw, qsizetype at, char32_t &out)
+    {
+        if (at + 4 > raw.size())
+            return false;
+        out = 0;
+        for (qsizetype i = at; i < at + 4; ++i) {
+            const char c = raw[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            out = out << 4 | char32_t(digit);
+        }
+        return true;
+    }
+
+    const char *m_p;
+    const char *m_end;
+    int m_depth = 0;
+};
+
+// One tab: the url and title of the entry its 1-based "index" names (the last when missing).
+bool readTab(Scanner &in, BrowserTab &tab)
+{
+    QList<BrowserTab> entries;
+    qint64 index = 0;
+    const bool ok = in.object([&](QByteArrayView key) {
+        if (key == "index")
+            return in.integer(index);
+        if (key != "entries")
+            return in.skipValue();
+        return in.array([&] {
+            BrowserTab entry;
+            const bool read = in.object([&](QByteArrayView entryKey) {
+                if (entryKey == "url")
+                    return in.string(entry.url);
+                if (entryKey == "title")
+                    return in.string(entry.title);
+                return in.skipValue();
+            });
+            entries.append(entry);
+            return read;
+        });
+    });
+    if (index < 1)
+        index = entries.size();
+    if (index >= 1 && index <= entries.size())
+        tab = entries.at(index - 1);
+    return ok;
 }
 
 } // namespace
@@ -129,39 +408,38 @@ std::optional<QByteArray> decodeMozLz4(const QByteArray &data)
 
 std::optional<BrowserSession> parse(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject root = document.object();
-    const QJsonValue windowsValue = root.value(QLatin1StringView("windows"));
-    if (!windowsValue.isArray())
-        return std::nullopt;
-
+    Scanner in(json);
     BrowserSession session;
-    const QJsonArray windows = windowsValue.toArray();
-    for (const QJsonValue &windowValue : windows) {
-        const QJsonObject windowObject = windowValue.toObject();
-        const QJsonArray tabs = windowObject.value(QLatin1StringView("tabs")).toArray();
-        BrowserWindow window;
-        for (const QJsonValue &tabValue : tabs) {
-            const QJsonObject tabObject = tabValue.toObject();
-            const QJsonArray entries = tabObject.value(QLatin1StringView("entries")).toArray();
-            // "index" is 1-based; a missing one means the last entry.
-            int index = tabObject.value(QLatin1StringView("index")).toInt(int(entries.size())) - 1;
-            BrowserTab tab;
-            if (index >= 0 && index < entries.size()) {
-                const QJsonObject entry = entries.at(index).toObject();
-                tab.url = entry.value(QLatin1StringView("url")).toString();
-                tab.title = entry.value(QLatin1StringView("title")).toString();
-            }
-            window.tabs.append(tab);
+    qint64 selectedWindow = 0;
+    bool sawWindows = false;
+    const bool ok = in.object([&](QByteArrayView key) {
+        if (key == "windows") {
+            sawWindows = true;
+            return in.array([&] {
+                BrowserWindow window;
+                qint64 selected = 0;
+                const bool read = in.object([&](QByteArrayView windowKey) {
+                    if (windowKey == "selected")
+                        return in.integer(selected);
+                    if (windowKey != "tabs")
+                        return in.skipValue();
+                    return in.array([&] {
+                        BrowserTab tab;
+                        return readTab(in, tab) && (window.tabs.append(tab), true);
+                    });
+                });
+                window.selected = oneBased(selected, window.tabs.size());
+                session.windows.append(window);
+                return read;
+            });
         }
-        window.selected = oneBased(windowObject, QLatin1StringView("selected"), window.tabs.size());
-        session.windows.append(window);
-    }
-    session.selectedWindow =
-        oneBased(root, QLatin1StringView("selectedWindow"), session.windows.size());
+        if (key == "selectedWindow")
+            return in.integer(selectedWindow);
+        return in.skipValue();
+    });
+    if (!ok || !in.atEnd() || !sawWindows)
+        return std::nullopt;
+    session.selectedWindow = oneBased(selectedWindow, session.windows.size());
     return session;
 }
 

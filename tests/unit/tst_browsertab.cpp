@@ -209,7 +209,20 @@ private Q_SLOTS:
             << firefoxSession({window(
                    {tab({{QStringLiteral("file:///etc/hosts"), QStringLiteral("hosts")}})}, 1)})
             << QString() << QString();
+        QTest::newRow("escapes, null index, unknown members")
+            << QByteArray("{\"version\":[\"sessionrestore\",1],\"windows\":[{\"tabs\":[{"
+                          "\"entries\":[{\"url\":\"https:\\/\\/example.org\\/q\",\"title\":"
+                          "\"Say \\\"hi\\\" \\u2014 \\ud83d\\ude00\",\"scroll\":{\"scroll\":"
+                          "\"0,10\"},\"x\":[1.5e3,true,null]}],\"index\":null}],\"selected\":1,"
+                          "\"_closedTabs\":[]}],\"selectedWindow\":1}")
+            << QStringLiteral("Say \"hi\" \u2014 \U0001F600 \u2014 Mozilla Firefox")
+            << QStringLiteral("https://example.org/q");
         QTest::newRow("no windows") << firefoxSession({}) << QString() << QString();
+        QTest::newRow("trailing garbage")
+            << firefoxSession({window({a}, 1)}) + "}" << QString() << QString();
+        QTest::newRow("nested too deep")
+            << QByteArray("{\"windows\":[],\"x\":") + QByteArray(100000, '[') << QString()
+            << QString();
         QTest::newRow("not a session") << QByteArray("{\"foo\":1}") << QString() << QString();
         QTest::newRow("not JSON") << QByteArray("windows: none") << QString() << QString();
     }
