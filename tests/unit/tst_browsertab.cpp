@@ -523,6 +523,40 @@ private Q_SLOTS:
         QVERIFY(!reader.currentURL(seen, QString()));
     }
 
+    // Without a window to go by: the running browser whose session changed last, its selection.
+    void newestSessionWithoutWindows()
+    {
+        QTemporaryDir home;
+        const QString config = home.path() + QStringLiteral("/.config");
+        const QString firefoxRoot = home.path() + QStringLiteral("/.mozilla/firefox");
+        const QByteArray pid = QByteArray::number(qint64(::getpid()));
+        BrowserTabReader reader(home.path(), config);
+        QVERIFY(!reader.newestURL());
+
+        QVERIFY(write(firefoxRoot + QStringLiteral("/profiles.ini"),
+                      "[Profile0]\nName=default\nIsRelative=1\nPath=p.default\nDefault=1\n"));
+        QVERIFY(write(firefoxRoot + QStringLiteral("/p.default") + kRecovery,
+                      mozLz4(firefoxSession({window({tab({{A, "Page A"}})}, 1)}))));
+        // Not running (no lock): not a candidate.
+        QVERIFY(!reader.newestURL());
+        QVERIFY(QFile::link(QStringLiteral("127.0.1.1:+") + pid,
+                            firefoxRoot + QStringLiteral("/p.default/lock")));
+        QCOMPARE(reader.newestURL().value_or(QString()), A);
+
+        QTest::qWait(20);
+        const QString chromium = config + QStringLiteral("/chromium");
+        QVERIFY(write(chromium + QStringLiteral("/Default/Sessions/Session_1"), twoTabs(1).data()));
+        QVERIFY(QFile::link(QStringLiteral("host-") + pid,
+                            chromium + QStringLiteral("/SingletonLock")));
+        QCOMPARE(reader.newestURL().value_or(QString()), B);
+
+        // Firefox writes again: it is the one in use now.
+        QTest::qWait(20);
+        QVERIFY(write(firefoxRoot + QStringLiteral("/p.default") + kRecovery,
+                      mozLz4(firefoxSession({window({tab({{C, "Page C"}})}, 1)}))));
+        QCOMPARE(reader.newestURL().value_or(QString()), C);
+    }
+
     void families_data()
     {
         QTest::addColumn<QString>("windowClass");
