@@ -1,12 +1,12 @@
 #include "app/application.h"
 
 #include "app/appshortcuts.h"
-#include "app/browsertabsuggestion.h"
 #include "app/statusitem.h"
 #include "app/timingtrace.h"
 #include "panel/browsertabsource.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelwindow.h"
+#include "platform/browsertabsuggestion.h"
 #include "platform/hotkey.h"
 #include "platform/linuxdesktopservices.h"
 #include "platform/log.h"
