@@ -31,11 +31,23 @@ QEasingCurve cubicBezier(QPointF c1, QPointF c2)
 const QEasingCurve easeOut = cubicBezier({0.0, 0.0}, {0.58, 1.0});
 const QEasingCurve easeIn = cubicBezier({0.42, 0.0}, {1.0, 1.0});
 
+// Only an X11 window's opacity can be set by the client; a Wayland compositor offers no such
+// thing (Qt warns at every attempt), so there the panel's content fades instead.
+bool canFadeWindow()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+QObject *fadeTarget(PanelWindow *panel)
+{
+    return canFadeWindow() ? static_cast<QObject *>(panel) : panel->contentItem();
+}
+
 } // namespace
 
 PanelController::PanelController(Store *store, QObject *parent)
     : QObject(parent), m_store(store), m_panel(std::make_unique<PanelWindow>()),
-      m_fade(m_panel.get(), "opacity")
+      m_fade(fadeTarget(m_panel.get()), "opacity")
 {
     // Loading the views takes the QML engine some 70 ms. Done as soon as the event loop runs,
     // it stays out of the start-up path and is over long before the first hot key press; a
@@ -142,7 +154,7 @@ void PanelController::show()
     m_store->prepareForShow();
 
     m_previousWindow.remember(m_panel->winId());
-    m_panel->setOpacity(0);
+    setFadeLevel(0);
     if (!m_panel->isVisible())
         m_panel->prepareToShow();
     m_panel->show();
@@ -154,6 +166,16 @@ void PanelController::show()
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
     m_fade.start();
+}
+
+void PanelController::setFadeLevel(qreal level)
+{
+    m_fade.targetObject()->setProperty("opacity", level);
+}
+
+qreal PanelController::fadeLevel() const
+{
+    return m_fade.targetObject()->property("opacity").toReal();
 }
 
 void PanelController::takeKeyboard()
@@ -173,7 +195,7 @@ void PanelController::hide(bool restoreFocus)
     m_fade.stop();
     m_fade.setDuration(fadeOutMs);
     m_fade.setEasingCurve(easeIn);
-    m_fade.setStartValue(m_panel->opacity());
+    m_fade.setStartValue(fadeLevel());
     m_fade.setEndValue(0.0);
     m_fade.start();
 
@@ -187,7 +209,7 @@ void PanelController::finishHiding()
     const bool wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     m_fade.stop();
     m_panel->hide();
-    m_panel->setOpacity(1);
+    setFadeLevel(1);
     m_isHiding = false;
     m_store->saveNow();
     if (m_restoreFocusAfterHide && wasActive)

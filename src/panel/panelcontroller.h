@@ -62,6 +62,9 @@ private:
     void positionIfNeeded();
     void takeKeyboard();
     void finishHiding();
+    // The opacity that fades: the window's, or its content's where windows cannot fade.
+    void setFadeLevel(qreal level);
+    qreal fadeLevel() const;
     void chooseFiles();
 
     Store *m_store;
