@@ -53,6 +53,8 @@ PanelController::PanelController(Store *store, QObject *parent)
     // it stays out of the start-up path and is over long before the first hot key press; a
     // show() that comes earlier loads them itself.
     QTimer::singleShot(0, this, &PanelController::loadViews);
+    // On a compositor without a seat the panel shows its bare surface until one comes.
+    connect(&m_seat, &WaylandSeat::appeared, this, &PanelController::loadViews);
 
     QPointer<PanelController> self(this);
     m_store->setRequestChooseFiles([self] {
@@ -81,7 +83,7 @@ PanelController::~PanelController()
 
 void PanelController::loadViews()
 {
-    if (m_engine)
+    if (m_engine || !m_seat.available())
         return;
     m_engine = std::make_unique<QQmlEngine>();
     PanelViews::prepareEngine(*m_engine);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/activewindow.h"
+#include "platform/waylandseat.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -74,6 +75,8 @@ private:
     QVariantMap m_viewProperties;
     QPropertyAnimation m_fade;
     ActiveWindow m_previousWindow;
+    // The views hold text fields, which need a seat on Wayland.
+    WaylandSeat m_seat;
 
     bool m_isHiding = false;
     bool m_restoreFocusAfterHide = true;

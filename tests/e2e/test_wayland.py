@@ -67,18 +67,16 @@ def test_portal_shortcut_toggles_the_panel(stowly):
 
 
 def test_starts_and_toggles_without_a_seat(stowly):
-    # weston's headless backend has no keyboard: creating a text field used to crash Qt there.
+    # weston's headless backend offers no seat: creating a text field crashed Qt's Wayland
+    # client there. The panel waits for a seat to build its views and works meanwhile.
     with WestonSession(stowly, name="wl-noseat") as session:
         start(session)
         for _ in range(3):
             toggle(session)
-        session.wait_until_running()
-        # The panel is up (the third toggle) and the process survived building its views.
-        result = session.run_stowly("toggle")
-        assert result.returncode == 0, result.stderr
-        assert session.stowly.poll() is None, session.log()
+            assert session.stowly.poll() is None, session.log()
         session.signal_stowly(signal.SIGTERM)
         assert session.wait_for_exit() == 0, session.log()
+        assert session.read_spaces()["spaces"][0].get("id"), session.read_spaces()
 
 
 if __name__ == "__main__":
