@@ -17,7 +17,29 @@ void onGlobalRemove(void *, wl_registry *, uint32_t) {}
 
 const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 
+void onDecorationGlobal(void *data, wl_registry *, uint32_t, const char *interface, uint32_t)
+{
+    if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0)
+        *static_cast<bool *>(data) = true;
+}
+
 } // namespace
+
+bool Wayland::compositorDecoratesWindows()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    bool decorates = false;
+    static const wl_registry_listener listener = {onDecorationGlobal, onGlobalRemove};
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &decorates);
+    if (wl_display_roundtrip(display) < 0)
+        decorates = false;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return decorates;
+}
 
 WaylandSeat::WaylandSeat(QObject *parent) : QObject(parent)
 {

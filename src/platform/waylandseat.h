@@ -8,6 +8,12 @@ struct wl_display;
 struct wl_registry;
 class QSocketNotifier;
 
+namespace Wayland {
+// Whether the Wayland compositor of this session (WAYLAND_DISPLAY) decorates windows itself
+// (xdg-decoration). False without one, or when it cannot be asked.
+bool compositorDecoratesWindows();
+} // namespace Wayland
+
 // Watches whether the Wayland compositor offers a seat (the keyboard and pointer of a user).
 // Qt's Wayland client (6.4) crashes creating a text field while there is none: its input
 // context asks the missing input device for the text direction. Text fields wait for a seat.
