@@ -101,6 +101,8 @@ int main(int argc, char *argv[])
                      &Application::openPanel);
     QObject::connect(&instance, &SingleInstance::toggleRequested, &application,
                      &Application::togglePanel);
+    QObject::connect(&instance, &SingleInstance::activationTokenReceived, &application,
+                     &Application::setActivationToken);
 
     application.start(toggle);
     return QApplication::exec();

@@ -40,6 +40,8 @@ SingleInstance::SingleInstance(QObject *parent)
 {
     connect(m_service, &InstanceService::showRequested, this, &SingleInstance::showRequested);
     connect(m_service, &InstanceService::toggleRequested, this, &SingleInstance::toggleRequested);
+    connect(m_service, &InstanceService::activationTokenReceived, this,
+            &SingleInstance::activationTokenReceived);
 }
 
 SingleInstance::~SingleInstance()
@@ -92,9 +94,18 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
             return Outcome::primary;
         }
 
-        const QDBusMessage call = QDBusMessage::createMethodCall(
+        QDBusMessage call = QDBusMessage::createMethodCall(
             name, path, QString::fromLatin1(InstanceService::interfaceName), methodFor(request));
-        const QDBusMessage answer = bus.call(call, QDBus::Block, kCallTimeoutMs);
+        // The launcher's token lets the running Stowly's panel take the focus on Wayland.
+        const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+        if (!token.isEmpty())
+            call << token;
+        QDBusMessage answer = bus.call(call, QDBus::Block, kCallTimeoutMs);
+        if (!token.isEmpty() &&
+            answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+            call.setArguments({}); // a Stowly from before tokens
+            answer = bus.call(call, QDBus::Block, kCallTimeoutMs);
+        }
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Outcome::forwarded;
         // An owner that ended meanwhile (or while answering) leaves the name free: claim again.

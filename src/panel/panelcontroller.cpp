@@ -182,6 +182,12 @@ qreal PanelController::fadeLevel() const
 
 void PanelController::takeKeyboard()
 {
+    // Qt's Wayland client activates a window with the token in XDG_ACTIVATION_TOKEN, and
+    // clears the variable once used.
+    if (!m_activationToken.isEmpty() &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
+    m_activationToken.clear();
     m_panel->requestActivate();
 }
 
@@ -189,6 +195,7 @@ void PanelController::hide(bool restoreFocus)
 {
     if (!restoreFocus)
         m_restoreFocusAfterHide = false;
+    m_activationToken.clear();
     if (!m_panel->isVisible() || m_isHiding)
         return;
     m_restoreFocusAfterHide = restoreFocus;

@@ -38,6 +38,10 @@ public:
     // the window that had the focus before gets it back.
     void hide(bool restoreFocus);
 
+    // A launcher's activation token (Wayland) for the next show: with it the compositor lets
+    // the panel take the focus. A hide drops it.
+    void setActivationToken(const QString &token) { m_activationToken = token; }
+
     PanelWindow *panel() const { return m_panel.get(); }
     // The root view, once loaded (right after construction, when the event loop runs); null
     // before and when the views could not be loaded.
@@ -75,6 +79,7 @@ private:
     QVariantMap m_viewProperties;
     QPropertyAnimation m_fade;
     ActiveWindow m_previousWindow;
+    QString m_activationToken;
     // The views hold text fields, which need a seat on Wayland.
     WaylandSeat m_seat;
 

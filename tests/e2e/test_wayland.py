@@ -12,24 +12,26 @@ from wayland_harness import WaylandSession, WestonSession
 ALT_SPACE = 0x08000000 | 0x20
 
 
-def start(session):
+def start(session, env=None):
     session.write_spaces(["One", "Two"])
     session.mark_launched()
-    session.launch()
+    session.launch(env=env)
     session.wait_until_running()
 
 
-def toggle(session):
-    result = session.run_stowly("toggle")
+def toggle(session, env=None):
+    result = session.run_stowly("toggle", env=env)
     assert result.returncode == 0, result.stderr
 
 
 def test_toggle_shows_and_hides_and_quit_saves(stowly):
     with WaylandSession(stowly, name="wl-toggle") as session:
-        start(session)
+        # The protocol trace shows what the running Stowly does with a launcher's token.
+        start(session, env=session.env(WAYLAND_DEBUG="client"))
         assert not session.panel_shown()
-        toggle(session)
+        toggle(session, env=session.env(XDG_ACTIVATION_TOKEN="launcher-token-1"))
         session.wait_for_panel()
+        assert '.activate("launcher-token-1", wl_surface@' in session.log(), session.log()
         toggle(session)
         session.wait_for_no_panel()
         toggle(session)
