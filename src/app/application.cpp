@@ -113,6 +113,12 @@ void Application::togglePanel()
         openPanel();
 }
 
+void Application::setActivationToken(const QString &token)
+{
+    if (m_panel)
+        m_panel->setActivationToken(token);
+}
+
 void Application::openSettings()
 {
     if (m_panel)

@@ -54,6 +54,9 @@ public:
     void togglePanel();
     void openSettings();
     void revealData();
+    // The activation token a launcher gave the request that comes next (Wayland): the panel
+    // uses it to take the focus when that request shows it.
+    void setActivationToken(const QString &token);
     // Ends the run; the spaces file is saved on the way out.
     void quit();
 

@@ -11,3 +11,15 @@ void InstanceService::Toggle()
 {
     Q_EMIT toggleRequested();
 }
+
+void InstanceService::Show(const QString &activationToken)
+{
+    Q_EMIT activationTokenReceived(activationToken);
+    Q_EMIT showRequested();
+}
+
+void InstanceService::Toggle(const QString &activationToken)
+{
+    Q_EMIT activationTokenReceived(activationToken);
+    Q_EMIT toggleRequested();
+}

@@ -3,7 +3,9 @@
 #include <QObject>
 
 // What the running Stowly offers other processes of the session on D-Bus, at `objectPath` under
-// the name `busName`: a second `stowly` calls Show, `stowly toggle` calls Toggle.
+// the name `busName`: a second `stowly` calls Show, `stowly toggle` calls Toggle. Both come
+// with the activation token that the caller's launcher handed it (XDG_ACTIVATION_TOKEN) when
+// there is one: on Wayland the panel can take the focus only with such a token.
 class InstanceService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.stowly.Stowly")
@@ -18,8 +20,12 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE void Show();
     Q_SCRIPTABLE void Toggle();
+    Q_SCRIPTABLE void Show(const QString &activationToken);
+    Q_SCRIPTABLE void Toggle(const QString &activationToken);
 
 Q_SIGNALS:
+    // Comes right before the request it belongs to.
+    void activationTokenReceived(const QString &token);
     void showRequested();
     void toggleRequested();
 };

@@ -3,6 +3,7 @@
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "platform/log.h"
+#include "platform/waylandseat.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -58,8 +59,18 @@ int main(int argc, char *argv[])
 
     // The panel is small and needs no GPU: the software scene graph starts faster and idles
     // smaller. Qt's own QT_QUICK_BACKEND still chooses another.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // Drawn in software, the windows go to a Wayland compositor as shared memory. Qt
+        // loads its EGL buffer integration all the same (Mesa and LLVM, some 50 MB) only to
+        // learn whether it can draw window decorations; where the compositor draws them, Qt is
+        // told not to, and nothing loads. Qt's own settings for it still win.
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            !qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION") &&
+            !qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") &&
+            Wayland::compositorDecoratesWindows())
+            qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Stowly"));
@@ -95,6 +106,8 @@ int main(int argc, char *argv[])
                      &Application::openPanel);
     QObject::connect(&instance, &SingleInstance::toggleRequested, &application,
                      &Application::togglePanel);
+    QObject::connect(&instance, &SingleInstance::activationTokenReceived, &application,
+                     &Application::setActivationToken);
 
     application.start(forBus   ? Application::Start::forBusRequest
                       : toggle ? Application::Start::withPanel

@@ -45,11 +45,21 @@ bool startsThroughBus(SingleInstance::Request request)
 
 QDBusMessage callInstance(QDBusConnection &bus, SingleInstance::Request request, int timeoutMs)
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(
+    QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(InstanceService::busName),
         QString::fromLatin1(InstanceService::objectPath),
         QString::fromLatin1(InstanceService::interfaceName), methodFor(request));
-    return bus.call(call, QDBus::Block, timeoutMs);
+    // The launcher's token lets the running Stowly's panel take the focus on Wayland.
+    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (!token.isEmpty())
+        call << token;
+    QDBusMessage answer = bus.call(call, QDBus::Block, timeoutMs);
+    if (!token.isEmpty() &&
+        answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        call.setArguments({}); // a Stowly from before tokens
+        answer = bus.call(call, QDBus::Block, timeoutMs);
+    }
+    return answer;
 }
 
 } // namespace
@@ -59,6 +69,8 @@ SingleInstance::SingleInstance(QObject *parent)
 {
     connect(m_service, &InstanceService::showRequested, this, &SingleInstance::showRequested);
     connect(m_service, &InstanceService::toggleRequested, this, &SingleInstance::toggleRequested);
+    connect(m_service, &InstanceService::activationTokenReceived, this,
+            &SingleInstance::activationTokenReceived);
 }
 
 SingleInstance::~SingleInstance()

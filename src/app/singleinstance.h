@@ -42,6 +42,8 @@ Q_SIGNALS:
     // Requests from later starts, on the main thread.
     void showRequested();
     void toggleRequested();
+    // The launcher's activation token of the request that follows.
+    void activationTokenReceived(const QString &token);
 
 private:
     Outcome claimOnBus(Request request);

@@ -45,6 +45,8 @@ PanelController::PanelController(Store *store, QObject *parent)
     // it stays out of the start-up path and is over long before the first hot key press; a
     // show() that comes earlier loads them itself.
     QTimer::singleShot(0, this, &PanelController::loadViews);
+    // On a compositor without a seat the panel shows its bare surface until one comes.
+    connect(&m_seat, &WaylandSeat::appeared, this, &PanelController::loadViews);
 
     QPointer<PanelController> self(this);
     m_store->setRequestChooseFiles([self] {
@@ -74,7 +76,7 @@ PanelController::~PanelController()
 
 void PanelController::loadViews()
 {
-    if (m_engine)
+    if (m_engine || !m_seat.available())
         return;
     m_engine = std::make_unique<QQmlEngine>();
     PanelViews::prepareEngine(*m_engine);
@@ -190,6 +192,12 @@ void PanelController::cancelPendingFadeIn()
 
 void PanelController::takeKeyboard()
 {
+    // Qt's Wayland client activates a window with the token in XDG_ACTIVATION_TOKEN, and
+    // clears the variable once used.
+    if (!m_activationToken.isEmpty() &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
+    m_activationToken.clear();
     m_panel->requestActivate();
 }
 
@@ -197,6 +205,7 @@ void PanelController::hide(bool restoreFocus)
 {
     if (!restoreFocus)
         m_restoreFocusAfterHide = false;
+    m_activationToken.clear();
     if (!m_panel->isVisible() || m_isHiding)
         return;
     m_restoreFocusAfterHide = restoreFocus;

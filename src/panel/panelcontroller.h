@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/activewindow.h"
+#include "platform/waylandseat.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -40,6 +41,10 @@ public:
     // the window that had the focus before gets it back.
     void hide(bool restoreFocus);
 
+    // A launcher's activation token (Wayland) for the next show: with it the compositor lets
+    // the panel take the focus. A hide drops it.
+    void setActivationToken(const QString &token) { m_activationToken = token; }
+
     PanelWindow *panel() const { return m_panel.get(); }
     // The root view, once loaded (right after construction, when the event loop runs); null
     // before and when the views could not be loaded.
@@ -67,6 +72,7 @@ private:
     void startFadeIn();
     void cancelPendingFadeIn();
     void finishHiding();
+    // The opacity that fades: the window's, or its content's where windows cannot fade.
     void chooseFiles();
 
     Store *m_store;
@@ -79,6 +85,9 @@ private:
     QMetaObject::Connection m_firstFrame;
     QTimer m_firstFrameWait;
     ActiveWindow m_previousWindow;
+    QString m_activationToken;
+    // The views hold text fields, which need a seat on Wayland.
+    WaylandSeat m_seat;
 
     bool m_isHiding = false;
     bool m_restoreFocusAfterHide = true;

@@ -59,12 +59,28 @@ void PanelWindow::prepareToShow()
                     X11::rootHasProperty(QByteArrayLiteral("_KDE_NET_WM_BLUR_BEHIND_REGION"));
 }
 
+qreal PanelWindow::fadeLevel() const
+{
+    return canFadeWindow() ? opacity() : contentItem()->opacity();
+}
+
 void PanelWindow::setFadeLevel(qreal level)
 {
+    if (!canFadeWindow()) {
+        contentItem()->setOpacity(level);
+        return;
+    }
     setOpacity(level);
     // Qt writes the opacity hint right away but leaves it in the connection's buffer until the
     // next frame goes out, and a fade renders no frames.
     X11::flush();
+}
+
+bool PanelWindow::canFadeWindow()
+{
+    // Only an X11 window's opacity can be set by the client; a Wayland compositor offers no such
+    // thing (Qt warns at every attempt), so there the panel's content fades instead.
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 void PanelWindow::setBlurBehind(bool blur)

@@ -33,10 +33,11 @@ public:
     // enough to read over any background by themselves.
     bool blursBehind() const { return m_blursBehind; }
 
-    qreal fadeLevel() const { return opacity(); }
+    qreal fadeLevel() const;
     // Sets the window's opacity and sends it to the X server at once: a compositor then shows
     // every step of a fade, not just the level of the next rendered frame.
     void setFadeLevel(qreal level);
+    static bool canFadeWindow();
 
     // A rectangle of `rect` with continuous (smoothed) corners of `radius`: the outline the
     // views draw the panel with (their Theme.continuousRectPath).

@@ -18,6 +18,9 @@ const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.Global
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 const QString toggleId = QStringLiteral("toggle");
+// The same every run: KDE's portal names the component of the session's shortcuts after it
+// (for an app outside a sandbox), so the key the user gave it there is kept across restarts.
+const QString sessionToken = QStringLiteral("stowly");
 constexpr uint responseOther = 2;
 
 // One entry of BindShortcuts' a(sa{sv}).
@@ -42,6 +45,35 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcutEnt
     return argument;
 }
 
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcutEntry)
+
+namespace {
+
+// The ids in a portal's a(sa{sv}) list of shortcuts.
+QStringList shortcutIds(const QVariant &value)
+{
+    QStringList ids;
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
+        return ids;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a(sa{sv})"))
+        return ids;
+    for (const PortalShortcutEntry &entry : qdbus_cast<QList<PortalShortcutEntry>>(argument))
+        ids.append(entry.id);
+    return ids;
+}
+
+// The one shortcut Stowly binds, with its preferred trigger when it has one.
+QList<PortalShortcutEntry> shortcutList(const QString &trigger)
+{
+    QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Show Stowly")}};
+    if (!trigger.isEmpty())
+        properties.insert(QStringLiteral("preferred_trigger"), trigger);
+    return {{toggleId, properties}};
+}
+
 QString pathText(const QVariant &value)
 {
     if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
@@ -50,8 +82,6 @@ QString pathText(const QVariant &value)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(PortalShortcutEntry)
 
 PortalShortcut::PortalShortcut(QDBusConnection bus, QObject *parent)
     : QObject(parent), m_bus(std::move(bus))
@@ -203,8 +233,13 @@ void PortalShortcut::createSession()
     const QString token = listenForResponse();
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService, portalPath, shortcutsInterface, QStringLiteral("CreateSession"));
-    call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), token}};
+    // The shortcuts go along here too: KDE's portal before Plasma 6 registers a session's
+    // shortcuts only from this option (an early form of the interface) and answers
+    // BindShortcuts without registering anything. Later portals ignore it.
+    call << QVariantMap{
+        {QStringLiteral("handle_token"), token},
+        {QStringLiteral("session_handle_token"), sessionToken},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutList(m_inFlightTrigger))}};
     watchRequestReply(m_bus.asyncCall(call));
 }
 
@@ -212,10 +247,7 @@ void PortalShortcut::bindInSession()
 {
     m_step = Step::binding;
     const QString token = listenForResponse();
-    QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Show or hide Stowly")}};
-    if (!m_inFlightTrigger.isEmpty())
-        properties.insert(QStringLiteral("preferred_trigger"), m_inFlightTrigger);
-    const QList<PortalShortcutEntry> shortcuts{{toggleId, properties}};
+    const QList<PortalShortcutEntry> shortcuts = shortcutList(m_inFlightTrigger);
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService, portalPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts)
@@ -250,6 +282,15 @@ void PortalShortcut::respond(uint response, const QVariantMap &results)
     if (m_step == Step::creating) {
         m_session = pathText(results.value(QStringLiteral("session_handle")));
         if (response == 0 && !m_session.isEmpty()) {
+            // A portal that took the shortcuts with the session has bound them already;
+            // binding again would only send the user to the desktop's shortcut settings.
+            if (shortcutIds(results.value(QStringLiteral("shortcuts"))).contains(toggleId)) {
+                m_bound = true;
+                m_boundTrigger = m_inFlightTrigger;
+                m_step = Step::none;
+                finishStep();
+                return;
+            }
             bindInSession();
             return;
         }

@@ -75,6 +75,10 @@ public:
     QStringList closed;
     QStringList triggers;  // preferred trigger of every bind, in order
     uint bindResponse = 0; // what BindShortcuts answers
+    // KDE's portal before Plasma 6: takes the shortcuts from CreateSession's options and lists
+    // them in its answer.
+    bool bindsAtCreation = false;
+    QStringList creationTriggers; // preferred trigger of the shortcuts given with each session
 
     void activate(const QString &session, const QString &id)
     {
@@ -97,7 +101,15 @@ public Q_SLOTS:
         auto *object = new FakeSession(&closed, session);
         object->setParent(this);
         m_bus.registerObject(session, object, QDBusConnection::ExportAllSlots);
-        return respond(message, options, 0, {{QStringLiteral("session_handle"), session}});
+        QVariantMap results{{QStringLiteral("session_handle"), session}};
+        const auto given = qdbus_cast<QList<BoundShortcut>>(
+            options.value(QStringLiteral("shortcuts")).value<QDBusArgument>());
+        for (const BoundShortcut &shortcut : given)
+            creationTriggers.append(
+                shortcut.properties.value(QStringLiteral("preferred_trigger")).toString());
+        if (bindsAtCreation)
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(given));
+        return respond(message, options, 0, results);
     }
 
     QDBusObjectPath BindShortcuts(const QDBusObjectPath &session,
@@ -152,8 +164,8 @@ class TestPortalShortcut : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_busDir;
     QProcess m_daemon;
+    QTemporaryDir m_busDir;
     QString m_address;
     int m_connections = 0;
 
@@ -201,24 +213,25 @@ private Q_SLOTS:
     {
         qDBusRegisterMetaType<BoundShortcut>();
         qDBusRegisterMetaType<QList<BoundShortcut>>();
-        // A bus of our own with no service folders: a portal installed on the machine must not
-        // be activated behind the fake one's back.
+        // A bus that activates nothing: with a desktop portal installed, the stock session
+        // configuration would start the real one where the test wants none.
         QVERIFY(m_busDir.isValid());
-        const QString config = m_busDir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                           "<auth>EXTERNAL</auth><policy context='default'>"
-                           "<allow send_destination='*' eavesdrop='true'/><allow eavesdrop='true'/>"
-                           "<allow own='*'/></policy>"
-                           "</busconfig>")
-                .arg(m_busDir.path())
-                .toUtf8());
-        file.close();
+        QFile config(m_busDir.filePath(QStringLiteral("bus.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration "
+                         "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                         "busconfig.dtd\"><busconfig><type>session</type><listen>unix:dir=%1"
+                         "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
+                         "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                         "<allow own=\"*\"/></policy></busconfig>")
+                         .arg(m_busDir.path())
+                         .toUtf8());
+        config.close();
         m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+                       {QStringLiteral("--config-file=") + config.fileName(),
+                        QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                        QStringLiteral("--print-address=1")});
         QVERIFY(m_daemon.waitForStarted());
         QTRY_VERIFY(m_daemon.canReadLine());
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -297,6 +310,29 @@ private Q_SLOTS:
         QCOMPARE(desktop.portal->triggers.last(), QStringLiteral("CTRL+k"));
         QCOMPARE(desktop.portal->sessions.size(), 2);
         QTRY_COMPARE(desktop.portal->closed, QStringList{desktop.portal->sessions.first()});
+    }
+
+    void portalThatBindsAtCreation()
+    {
+        Desktop desktop = startPortal();
+        desktop.portal->bindsAtCreation = true;
+        const std::unique_ptr<Bus> client = connect();
+        PortalShortcut shortcut(client->connection());
+        QSignalSpy activated(&shortcut, &PortalShortcut::activated);
+        shortcut.bind(altSpace());
+        QTRY_VERIFY(shortcut.isBound());
+        QCOMPARE(desktop.portal->creationTriggers, QStringList{QStringLiteral("ALT+space")});
+        QVERIFY(desktop.portal->triggers.isEmpty()); // no BindShortcuts: it would open settings
+        // The session token is the same every run: KDE names the shortcuts' component after it.
+        QVERIFY(desktop.portal->sessions.first().endsWith(QLatin1String("/stowly")));
+        desktop.portal->activate(desktop.portal->sessions.first(), QStringLiteral("toggle"));
+        QTRY_COMPARE(activated.count(), 1);
+
+        // Another trigger: a fresh session asks again.
+        shortcut.bind(Shortcut{40, ModifierFlag::command, QStringLiteral("K")});
+        QTRY_COMPARE(desktop.portal->creationTriggers.size(), 2);
+        QTRY_VERIFY(shortcut.isBound());
+        QCOMPARE(desktop.portal->creationTriggers.last(), QStringLiteral("CTRL+k"));
     }
 
     void refusalIsReported()

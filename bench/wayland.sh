@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Resident memory after the panel's first show on Wayland (private KWin) beside X11 (Xvfb), same
+# run; see wayland_bench.py. Target: Wayland no larger than X11.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${STOWLY_BUILD:-$here/../build}
+[ -x "$build/bin/stowly" ] || cmake --build "$build" --target stowly >/dev/null
+exec python3 "$here/wayland_bench.py" "$build/bin/stowly"

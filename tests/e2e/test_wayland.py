@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Stowly on a Wayland session: KWin with the desktop portal, and a compositor without a seat."""
+
+import signal
+import sys
+
+import harness
+import wayland_harness
+from wayland_harness import WaylandSession, WestonSession
+
+# What kglobalaccel stores for Alt+Space: Qt::AltModifier | Qt::Key_Space.
+ALT_SPACE = 0x08000000 | 0x20
+
+
+def start(session, env=None):
+    session.write_spaces(["One", "Two"])
+    session.mark_launched()
+    session.launch(env=env)
+    session.wait_until_running()
+
+
+def toggle(session, env=None):
+    result = session.run_stowly("toggle", env=env)
+    assert result.returncode == 0, result.stderr
+
+
+def test_toggle_shows_and_hides_and_quit_saves(stowly):
+    with WaylandSession(stowly, name="wl-toggle") as session:
+        # The protocol trace shows what the running Stowly does with a launcher's token.
+        start(session, env=session.env(WAYLAND_DEBUG="client"))
+        assert not session.panel_shown()
+        toggle(session, env=session.env(XDG_ACTIVATION_TOKEN="launcher-token-1"))
+        session.wait_for_panel()
+        assert '.activate("launcher-token-1", wl_surface@' in session.log(), session.log()
+        toggle(session)
+        session.wait_for_no_panel()
+        toggle(session)
+        session.wait_for_panel()
+        shown = [e for e in session.window_events() if e["event"] == "added"]
+        assert (shown[-1]["w"], shown[-1]["h"]) == ("380", "340"), shown
+
+        # Quitting writes the file in full (the one written above has names only).
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0, session.log()
+        spaces = session.read_spaces()
+        assert [space["name"] for space in spaces["spaces"]] == ["One", "Two"], spaces
+        assert all("id" in space and "color" in space for space in spaces["spaces"]), spaces
+        assert not wayland_harness.no_opacity_complaints(session.log()), session.log()
+
+
+def test_portal_shortcut_toggles_the_panel(stowly):
+    with WaylandSession(stowly, name="wl-portal") as session:
+        start(session)
+        # The portal's KDE backend registers the binding with KDE's global shortcut service,
+        # under a component named after the session.
+        component = harness.wait_until(
+            lambda: "/component/stowly" in session.global_shortcut_components()
+            and "/component/stowly", what="Stowly's shortcut in kglobalaccel\n" + session.log())
+        assert session.shortcut_names(component) == ["toggle"]
+        assert session.shortcut_keys(component, "toggle") == [ALT_SPACE]
+
+        session.invoke_shortcut(component, "toggle")
+        session.wait_for_panel()
+        session.invoke_shortcut(component, "toggle")
+        session.wait_for_no_panel()
+        assert "offers no global shortcuts" not in session.log(), session.log()
+        assert "couldn't register" not in session.log(), session.log()
+        assert not wayland_harness.no_opacity_complaints(session.log()), session.log()
+
+
+def test_starts_and_toggles_without_a_seat(stowly):
+    # weston's headless backend offers no seat: creating a text field crashed Qt's Wayland
+    # client there. The panel waits for a seat to build its views and works meanwhile.
+    with WestonSession(stowly, name="wl-noseat") as session:
+        start(session)
+        for _ in range(3):
+            toggle(session)
+            assert session.stowly.poll() is None, session.log()
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0, session.log()
+        assert session.read_spaces()["spaces"][0].get("id"), session.read_spaces()
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(globals()))
