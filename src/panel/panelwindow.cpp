@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQuickItem>
 #include <QSurfaceFormat>
 
 #include <algorithm>
