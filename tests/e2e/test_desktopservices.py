@@ -86,9 +86,17 @@ def test_reveal_asks_the_file_manager(stowly):
                            what="the file manager on the bus")
         path = make_file(session, "Projects", "plan #1.txt")
         run_driver(session, "reveal", path)
-        harness.wait_until(lambda: os.path.exists(calls), what="a ShowItems call")
-        with open(calls) as f:
-            uri, startup_id = f.read().split("\n")[0].split(" ")
+
+        def first_call():
+            # The file appears before the line in it is complete.
+            if not os.path.exists(calls):
+                return None
+            with open(calls) as f:
+                text = f.read()
+            return text.split("\n")[0] if "\n" in text else None
+
+        harness.wait_until(first_call, what="a ShowItems call")
+        uri, startup_id = first_call().split(" ")
         assert uri == file_uri(path), uri
         assert startup_id, "no startup id"
         assert session.opened() == [], "the folder was opened although a file manager answered"
