@@ -92,5 +92,8 @@ int main(int argc, char *argv[])
                      &Application::togglePanel);
 
     application.start(toggle);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Saved on the way out: a Stowly started meanwhile may read the spaces file now.
+    instance.releaseLock();
+    return status;
 }
