@@ -103,22 +103,21 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
         const QDBusMessage answer = bus.call(call, QDBus::Block, kCallTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Outcome::forwarded;
-        if (Clock::now() >= deadline) {
-            m_error = QStringLiteral("another Stowly keeps starting and ending; try again");
-            return Outcome::failed;
-        }
         // The owner is ending (it refused, or its object is gone) or hung: wait for the name to
         // be free, then claim again. Another start may take it first; that one then answers.
         bool owned = true;
-        while (Clock::now() < deadline) {
+        do {
             const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(name);
             owned = registered.isValid() && registered.value();
-            if (!owned)
-                break;
-            std::this_thread::sleep_for(kPollInterval);
-        }
+            if (owned)
+                std::this_thread::sleep_for(kPollInterval);
+        } while (owned && Clock::now() < deadline);
         if (owned) {
             m_error = QStringLiteral("the running Stowly did not answer: ") + answer.errorMessage();
+            return Outcome::failed;
+        }
+        if (Clock::now() >= deadline) {
+            m_error = QStringLiteral("another Stowly keeps starting and ending; try again");
             return Outcome::failed;
         }
     }
