@@ -85,7 +85,7 @@ int crawl(const QString &root)
     options.root = root;
     QElapsedTimer timer;
     timer.start();
-    FinderTagMonitor monitor(nullptr, options);
+    FinderTagMonitor monitor(options);
     QObject::connect(&monitor, &FinderTagMonitor::tagsChanged, [&] { ++deliveries; });
     if (!waitFor(
             monitor, [&] { return deliveries > 0; }, 600000))
@@ -106,7 +106,7 @@ int latency(const QString &root, int changes)
     int deliveries = 0;
     FinderTagMonitor::Options options;
     options.root = root;
-    FinderTagMonitor monitor(nullptr, options);
+    FinderTagMonitor monitor(options);
     QObject::connect(&monitor, &FinderTagMonitor::tagsChanged, [&](const FinderTagMap &map) {
         last = map;
         ++deliveries;

@@ -49,7 +49,11 @@ void Application::start(Start start)
     m_store = std::make_unique<Store>(&m_prefs, m_desktopServices.get());
     m_panel = std::make_unique<PanelController>(m_store.get());
     m_settings = std::make_unique<SettingsWindowController>(m_store.get(), &m_prefs);
-    m_finderTagMonitor = std::make_unique<FinderTagMonitor>(m_store.get());
+    FinderTagMonitor::Options tagOptions;
+    tagOptions.onDelivery = [store = m_store.get()](const FinderTagMap &map) {
+        store->syncFinderTaggedFiles(map);
+    };
+    m_finderTagMonitor = std::make_unique<FinderTagMonitor>(tagOptions);
     m_browserTabSuggestion = std::make_unique<BrowserTabSuggestion>();
     m_browserTabSource = std::make_unique<BrowserTabSource>(
         [suggestion = m_browserTabSuggestion.get()] { return suggestion->currentURL(); });

@@ -112,5 +112,8 @@ int main(int argc, char *argv[])
     application.start(forBus   ? Application::Start::forBusRequest
                       : toggle ? Application::Start::withPanel
                                : Application::Start::asLaunched);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Saved on the way out: a Stowly started meanwhile may read the spaces file now.
+    instance.releaseLock();
+    return status;
 }

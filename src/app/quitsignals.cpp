@@ -14,10 +14,12 @@ constexpr std::array kQuitSignals{SIGTERM, SIGINT, SIGHUP};
 
 // Read end, write end. Only the handler touches the write end after install().
 int s_pipe[2] = {-1, -1};
+volatile sig_atomic_t s_pending = 0;
 
 extern "C" void onQuitSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    s_pending = 1;
     const auto byte = static_cast<unsigned char>(signalNumber);
     // Nothing to do on failure: a full pipe already holds a pending quit.
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
@@ -61,6 +63,11 @@ bool QuitSignals::install()
     for (const int signalNumber : kQuitSignals)
         ::sigaction(signalNumber, &action, nullptr);
     return true;
+}
+
+bool QuitSignals::pending()
+{
+    return s_pending != 0;
 }
 
 void QuitSignals::drain()

@@ -17,6 +17,8 @@ public:
     // Installs the handlers; false (with errno set) when the pipe cannot be made. Signals that
     // arrive before the event loop runs are delivered once it does.
     bool install();
+    // Whether one of the signals has arrived, even when the event loop has not yet seen it.
+    static bool pending();
 
 Q_SIGNALS:
     void received(int signalNumber);

@@ -3,6 +3,7 @@
 #include "app/instanceservice.h"
 #include "platform/log.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,12 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,10 +26,12 @@ namespace {
 constexpr int kCallTimeoutMs = 10000;
 // A call that makes the bus start Stowly waits for its start-up as well.
 constexpr int kStartTimeoutMs = 60000;
-// The owner may end between our failed claim and our call: claim again a few times.
-constexpr int kClaimAttempts = 3;
-constexpr int kLockRetries = 20;
-constexpr unsigned long kLockRetryMs = 100;
+// How long a Stowly that no longer answers may take to let go of the name, and one that let go
+// of it to save and let go of the lock.
+constexpr auto kTakeOverTime = std::chrono::seconds(5);
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+using Clock = std::chrono::steady_clock;
 
 QString methodFor(SingleInstance::Request request)
 {
@@ -75,8 +79,7 @@ SingleInstance::SingleInstance(QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
+    releaseLock();
 }
 
 QString SingleInstance::lockFilePath()
@@ -118,22 +121,19 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
             return Outcome::forwarded;
         // ServiceUnknown: none runs and no service file says how to start one (a build that is
         // not installed). This process becomes Stowly, as it does when the bus failed to start
-        // one; a running Stowly that failed to answer is an error.
-        if (answer.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")) {
-            if (bus.interface()->isServiceRegistered(name).value()) {
-                m_error =
-                    QStringLiteral("the running Stowly did not answer: ") + answer.errorMessage();
-                return Outcome::failed;
-            }
+        // one. A running Stowly that refused or did not answer is handled below: one on its
+        // way out is taken over, a hung one is an error.
+        if (answer.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
+            !bus.interface()->isServiceRegistered(name).value())
             Log::write(QStringLiteral("Stowly: the session bus could not start Stowly — ") +
                        answer.errorMessage());
-        }
     }
 
     // The object is in place before the name is ours, so no early call finds nothing there.
     bus.registerObject(QString::fromLatin1(InstanceService::objectPath), m_service,
                        QDBusConnection::ExportScriptableSlots);
-    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+    const Clock::time_point deadline = Clock::now() + kTakeOverTime;
+    for (;;) {
         const Outcome registered = registerOnBus();
         if (registered != Outcome::forwarded)
             return registered;
@@ -142,14 +142,24 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
         const QDBusMessage answer = callInstance(bus, request, kCallTimeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Outcome::forwarded;
-        // An owner that ended meanwhile (or while answering) leaves the name free: claim again.
-        if (bus.interface()->isServiceRegistered(name).value()) {
+        // The owner is ending (it refused, or its object is gone) or hung: wait for the name to
+        // be free, then claim again. Another start may take it first; that one then answers.
+        bool owned = true;
+        do {
+            const QDBusReply<bool> held = bus.interface()->isServiceRegistered(name);
+            owned = held.isValid() && held.value();
+            if (owned)
+                std::this_thread::sleep_for(kPollInterval);
+        } while (owned && Clock::now() < deadline);
+        if (owned) {
             m_error = QStringLiteral("the running Stowly did not answer: ") + answer.errorMessage();
             return Outcome::failed;
         }
+        if (Clock::now() >= deadline) {
+            m_error = QStringLiteral("another Stowly keeps starting and ending; try again");
+            return Outcome::failed;
+        }
     }
-    m_error = QStringLiteral("another Stowly keeps starting and ending; try again");
-    return Outcome::failed;
 }
 
 SingleInstance::Outcome SingleInstance::registerOnBus()
@@ -165,17 +175,20 @@ SingleInstance::Outcome SingleInstance::registerOnBus()
     }
     if (reply.value() != QDBusConnectionInterface::ServiceRegistered)
         return Outcome::forwarded;
-    // A Stowly that just ended may not have let go of its lock yet; one of another session
-    // keeps it.
+    // A Stowly that just let go of the name may still be saving; one of another session keeps
+    // the lock.
+    const Clock::time_point lockDeadline = Clock::now() + kTakeOverTime;
     bool locked = takeLock();
-    for (int wait = 0; !locked && wait < kLockRetries; ++wait) {
-        QThread::msleep(kLockRetryMs);
+    while (!locked && Clock::now() < lockDeadline) {
+        std::this_thread::sleep_for(kPollInterval);
         locked = takeLock();
     }
     if (!locked) {
         m_error = QStringLiteral("another Stowly of this user runs in another session");
         return Outcome::failed;
     }
+    // Connected before the Application's save at quit, so the name goes first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SingleInstance::releaseName);
     return Outcome::primary;
 }
 
@@ -188,6 +201,21 @@ SingleInstance::Outcome SingleInstance::claimWithoutBus()
     }
     Log::write(QStringLiteral("Stowly: no D-Bus session bus — `stowly toggle` is unavailable"));
     return Outcome::primary;
+}
+
+void SingleInstance::releaseName()
+{
+    m_service->setQuitting();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.interface()->unregisterService(QString::fromLatin1(InstanceService::busName));
+}
+
+void SingleInstance::releaseLock()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool SingleInstance::takeLock()

@@ -11,6 +11,10 @@ class InstanceService;
 // keeps the instance single, and the running one cannot be reached. Where the name is
 // activatable (the installed D-Bus service file), requests other than a plain start go through
 // the bus, which starts Stowly when none runs.
+//
+// A restart (`kill` of the running one, then `stowly`) hands over in order: the old one lets go of
+// the name as its quit begins and of the lock once the spaces file is saved; a new one that finds
+// the name held by a Stowly that no longer answers waits, for a bounded time, to take it over.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -37,6 +41,8 @@ public:
     QString error() const { return m_error; }
     bool hasBus() const { return m_hasBus; }
     static QString lockFilePath();
+    // The spaces file is saved and nothing more is written: a Stowly started meanwhile may go on.
+    void releaseLock();
 
 Q_SIGNALS:
     // Requests from later starts, on the main thread.
@@ -53,6 +59,8 @@ private:
     Outcome claimWithoutBus();
     // False only when another process holds the lock.
     bool takeLock();
+    // Quitting: later starts no longer reach this process.
+    void releaseName();
 
     InstanceService *m_service;
     int m_lockFd = -1;

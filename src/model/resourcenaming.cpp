@@ -98,6 +98,38 @@ QString formattedSize(qint64 bytes)
     return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Typed links as a browser's address bar takes them: characters a URL may hold only
+// percent-encoded ("|", "{", "}", a "%" that starts no escape, …) are encoded in the path, query
+// and fragment, as the browser encodes them before sending. Scheme, user and host are left as
+// typed, so a character that has no place there still makes the text no link.
+QString encodedAsBrowsersDo(const QString &text)
+{
+    const qsizetype scheme = text.indexOf(QLatin1StringView("://"));
+    qsizetype start = scheme >= 0 ? scheme + 3 : 0;
+    while (start < text.size() && text[start] != u'/' && text[start] != u'?' && text[start] != u'#')
+        ++start;
+    if (start == text.size())
+        return text;
+    static const QString kEncoded = QStringLiteral("\"<>[]^`{|}");
+    QString out = text.left(start);
+    out.reserve(text.size() + 16);
+    for (qsizetype i = start; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool lonePercent = c == u'%' && (i + 2 >= text.size() || !isHexDigit(text[i + 1]) ||
+                                               !isHexDigit(text[i + 2]));
+        if (lonePercent || kEncoded.contains(c))
+            out += u'%' + QString::number(c.unicode(), 16).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString Resource::absoluteText(const QUrl &url)
@@ -122,9 +154,10 @@ QString Resource::expandTilde(const QString &path)
 
 std::optional<QUrl> Resource::parseLink(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.contains(u' '))
+    const QString typed = text.trimmed();
+    if (typed.isEmpty() || typed.contains(u' '))
         return std::nullopt;
+    const QString t = encodedAsBrowsersDo(typed);
 
     const QUrl url(t, QUrl::StrictMode);
     if (url.isValid()) {

@@ -1,5 +1,7 @@
 #include "model/snapshotcodec.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -340,7 +342,10 @@ private:
         if (ascii)
             return QString::fromLatin1(begin, end - begin);
         validateUtf8(begin, end);
-        return QString::fromUtf8(begin, end - begin);
+        // QString::fromUtf8 would drop a U+FEFF at the start of the run: it is part of the text.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(begin, end - begin));
     }
 
     static char16_t hex4(const char *p, const char *end)

@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,6 +24,8 @@ namespace {
 
 constexpr int kSaveDelayMs = 300;
 constexpr int kToastMs = 1800;
+// Far beyond any real spaces file; a larger one is not read into memory.
+constexpr qint64 kLargestSpacesFile = 64 * 1024 * 1024;
 
 // One "Default" Space: what a first launch, or a file that cannot be read, starts from.
 const Space &seedSpace()
@@ -49,6 +54,41 @@ void syncFolder(const QString &folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Whether the file at `path`, named after the spaces file and `suffix`, is the temporary copy of
+// a save that was cut short, and nothing a person put there: a regular file of this user whose
+// suffix looks random rather than like a word ("backup", "OLD", "Before"), empty or holding the
+// start of a spaces file as Stowly writes one.
+bool isSaveLeftover(QStringView suffix, const QByteArray &path)
+{
+    const auto isLower = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (suffix.size() != 6 || !std::all_of(suffix.begin(), suffix.end(),
+                                           [&](QChar c) { return isLower(c) || isUpper(c); }))
+        return false;
+    const QStringView rest = suffix.mid(1);
+    if (std::all_of(suffix.begin(), suffix.end(), isUpper) ||
+        std::all_of(rest.begin(), rest.end(), isLower))
+        return false;
+
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    static const QByteArray kStart = [] {
+        const QByteArray empty = SnapshotCodec::encode(Snapshot{});
+        return empty.left(empty.indexOf(':'));
+    }();
+    char start[64];
+    const ssize_t count = ::read(fd, start, size_t(kStart.size()));
+    if (count < 0)
+        return false;
+    return std::memcmp(start, kStart.constData(), size_t(count)) == 0 &&
+           (count == kStart.size() || st.st_size == count);
 }
 
 } // namespace
@@ -84,19 +124,11 @@ void Store::load()
     m_spaces = {seedSpace()};
     m_activeIndex = 0;
 
-    QFile file(m_filePath);
-    if (!file.exists())
+    removeSaveLeftovers();
+    const std::optional<QByteArray> bytes = readSpacesFile();
+    if (!bytes)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_unreadableFileOnDisk = true;
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_unreadableFileOnDisk = true;
-        return;
-    }
-    const std::optional<Snapshot> snapshot = SnapshotCodec::decode(bytes);
+    const std::optional<Snapshot> snapshot = SnapshotCodec::decode(*bytes);
     if (!snapshot) {
         m_unreadableFileOnDisk = true;
         return;
@@ -106,6 +138,71 @@ void Store::load()
     m_spaces = snapshot->spaces;
     const qint64 last = m_spaces.size() - 1;
     m_activeIndex = static_cast<int>(std::clamp<qint64>(snapshot->activeIndex, 0, last));
+}
+
+std::optional<QByteArray> Store::readSpacesFile()
+{
+    // Non-blocking, so that a FIFO in its place cannot hold the start in open(); only a regular
+    // file of a sane size is read (a link to /dev/zero would never end). Anything else is
+    // unreadable and is set aside at the first save, like a file that does not decode.
+    const int fd = ::open(QFile::encodeName(m_filePath).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        // A missing file (or a link to nothing) is a first launch; nothing is there to keep.
+        if (errno != ENOENT)
+            m_unreadableFileOnDisk = true;
+        return std::nullopt;
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestSpacesFile) {
+        m_unreadableFileOnDisk = true;
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        // Room for one byte more than expected tells a file that grew meanwhile.
+        if (size == bytes.size()) {
+            if (size > kLargestSpacesFile) {
+                m_unreadableFileOnDisk = true;
+                return std::nullopt;
+            }
+            bytes.resize(size + 4096);
+        }
+        const ssize_t count = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            m_unreadableFileOnDisk = true;
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        size += count;
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+void Store::removeSaveLeftovers()
+{
+    // A kill during a save leaves QSaveFile's temporary copy ("stowly.json.XXXXXX", six random
+    // ASCII letters) beside the file. The file itself is still the last complete save, so the
+    // copy only takes room; it never replaces the file by itself.
+    const QFileInfo file(m_filePath);
+    const QString prefix = file.fileName() + u'.';
+    const QDir folder = file.absoluteDir();
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        if (isSaveLeftover(QStringView(name).mid(prefix.size()), QFile::encodeName(path))) {
+            if (::unlink(QFile::encodeName(path).constData()) == 0)
+                Log::write(QStringLiteral("Stowly: removed ") + path +
+                           QStringLiteral(", left over from an interrupted save"));
+        }
+    }
 }
 
 std::optional<int> Store::index(const QUuid &spaceId) const

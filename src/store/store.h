@@ -197,6 +197,10 @@ private:
     DesktopServices *desktop() const { return m_desktop; }
 
     void load();
+    // The spaces file's bytes; none when there is no file or it cannot be read (which marks it
+    // unreadable).
+    std::optional<QByteArray> readSpacesFile();
+    void removeSaveLeftovers();
     bool setAsideUnreadableFile();
     void flash(const QUuid &resourceId);
     SpaceColor nextColor() const;

@@ -1,6 +1,7 @@
 #include "tags/filetags.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -32,7 +33,10 @@ RawEntries split(const QByteArray &value)
 
 QString decode(const QByteArray &entry)
 {
-    return QString::fromUtf8(entry);
+    // A leading U+FEFF belongs to the name; QString::fromUtf8 would drop it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(entry);
 }
 
 bool sameName(const QString &a, const QString &b)

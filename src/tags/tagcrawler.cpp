@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +29,61 @@ bool holdsAName(const char *value, size_t size)
             return true;
     }
     return false;
+}
+
+#ifndef __NR_getxattrat
+// The same number on every architecture Debian builds for (the calls added since 5.x share one
+// table), but missing from older kernel headers.
+#define __NR_getxattrat 464
+#endif
+
+// struct xattr_args of <linux/xattr.h> (Linux 6.13).
+struct XattrArgs {
+    alignas(8) uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+// Whether the kernel has getxattrat(2) (Linux 6.13): reading a tag relative to an open folder
+// saves a path walk per file. Older kernels answer ENOSYS once, and paths are used from then on.
+std::atomic_bool s_hasGetxattrat{true};
+
+// getxattrat(fd, name, AT_SYMLINK_NOFOLLOW): the size read, or -1 with errno set.
+ssize_t getTagsAt(int fd, const char *name, char *buffer, size_t size)
+{
+    XattrArgs args{reinterpret_cast<uintptr_t>(buffer), uint32_t(size), 0};
+    return ::syscall(__NR_getxattrat, fd, name, AT_SYMLINK_NOFOLLOW, FinderTags::attributeName,
+                     &args, sizeof args);
+}
+
+// Reads the attribute through `get(buffer, size)` (a getxattr of some kind), when it holds a name.
+template <typename Get> std::optional<QByteArray> readWith(Get get)
+{
+    char buffer[1024];
+    errno = 0;
+    ssize_t size = get(buffer, sizeof buffer);
+    if (size >= 0)
+        return holdsAName(buffer, size_t(size)) ? std::optional(QByteArray(buffer, size))
+                                                : std::nullopt;
+    // A value longer than the buffer: ask for its size, then read it (it may grow in between).
+    while (errno == ERANGE) {
+        size = get(nullptr, 0);
+        if (size < 0)
+            break;
+        QByteArray value(size + 64, Qt::Uninitialized);
+        size = get(value.data(), size_t(value.size()));
+        if (size >= 0) {
+            value.truncate(size);
+            return holdsAName(value.constData(), size_t(size)) ? std::optional(value)
+                                                               : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray procPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd) + '/';
 }
 
 } // namespace
@@ -74,7 +131,14 @@ private:
     void visit(const QByteArray &path, Result &result, std::vector<QByteArray> &found)
     {
         const int noFollow = path == m_crawler.m_followed ? 0 : O_NOFOLLOW;
-        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow;
+        int fd;
+        if (path.size() < shortPathLength) {
+            fd = ::open(path.constData(), flags);
+        } else {
+            const ShortPath reachable(path);
+            fd = reachable.get() ? ::open(reachable.get(), flags) : -1;
+        }
         if (fd < 0)
             return;
         struct stat st {};
@@ -82,12 +146,15 @@ private:
             ::close(fd);
             return;
         }
-        const int watch = m_crawler.m_watch(path.constData());
+        const int watch = m_crawler.m_watch(fd, path);
         result.folders.push_back({path, st.st_ino, watch < 0 ? -1 : watch, watch < 0 ? -watch : 0});
-        if (std::optional<QByteArray> value = readTags(path.constData()))
+        if (std::optional<QByteArray> value = readTagsOf(fd))
             result.tagged.push_back({path, std::move(*value)});
 
-        m_entry = path;
+        // Without getxattrat, files are read by path: the folder's own while it is short enough
+        // for any name in it, otherwise one through the open folder.
+        const bool byPath = !s_hasGetxattrat.load(std::memory_order_relaxed);
+        m_entry = byPath && path.size() >= shortPathLength ? procPath(fd) : path;
         if (!m_entry.endsWith('/'))
             m_entry.append('/');
         const qsizetype base = m_entry.size();
@@ -96,11 +163,25 @@ private:
                 if (name[0] != '.' && isFaithful(name, length))
                     found.push_back(join(path, name, length));
             } else if (type == DT_REG) {
-                m_entry.truncate(base);
-                m_entry.append(name, qsizetype(length));
-                std::optional<QByteArray> value = readTags(m_entry.constData());
+                std::optional<QByteArray> value;
+                if (!byPath) {
+                    value = readWith([&](char *buffer, size_t size) {
+                        return getTagsAt(fd, name, buffer, size);
+                    });
+                }
+                if (!byPath && !value && errno == ENOSYS) {
+                    s_hasGetxattrat.store(false);
+                    value = readTagsAt(fd, path, name, length);
+                } else if (byPath) {
+                    m_entry.truncate(base);
+                    m_entry.append(name, qsizetype(length));
+                    value = readWith([this](char *buffer, size_t size) {
+                        return ::lgetxattr(m_entry.constData(), FinderTags::attributeName, buffer,
+                                           size);
+                    });
+                }
                 if (value && isFaithful(name, length))
-                    result.tagged.push_back({m_entry, std::move(*value)});
+                    result.tagged.push_back({join(path, name, length), std::move(*value)});
             }
         });
         ::close(fd);
@@ -151,27 +232,75 @@ TagCrawler::Result TagCrawler::crawl(const QByteArray &root, int threads) const
     return all;
 }
 
-std::optional<QByteArray> TagCrawler::readTags(const char *path)
+std::optional<QByteArray> TagCrawler::readTags(const QByteArray &path)
 {
-    char buffer[1024];
-    ssize_t size = ::lgetxattr(path, FinderTags::attributeName, buffer, sizeof buffer);
-    if (size >= 0)
-        return holdsAName(buffer, size_t(size)) ? std::optional(QByteArray(buffer, size))
-                                                : std::nullopt;
-    // A value longer than the buffer: ask for its size, then read it (it may grow in between).
-    while (errno == ERANGE) {
-        size = ::lgetxattr(path, FinderTags::attributeName, nullptr, 0);
-        if (size < 0)
-            break;
-        QByteArray value(size + 64, Qt::Uninitialized);
-        size = ::lgetxattr(path, FinderTags::attributeName, value.data(), size_t(value.size()));
-        if (size >= 0) {
-            value.truncate(size);
-            return holdsAName(value.constData(), size_t(size)) ? std::optional(value)
-                                                               : std::nullopt;
-        }
+    const ShortPath reachable(path);
+    if (!reachable.get())
+        return std::nullopt;
+    return readWith([&reachable](char *buffer, size_t size) {
+        return ::lgetxattr(reachable.get(), FinderTags::attributeName, buffer, size);
+    });
+}
+
+std::optional<QByteArray> TagCrawler::readTagsAt(int fd, const QByteArray &folder, const char *name,
+                                                 size_t length)
+{
+    if (s_hasGetxattrat.load(std::memory_order_relaxed)) {
+        std::optional<QByteArray> value =
+            readWith([&](char *buffer, size_t size) { return getTagsAt(fd, name, buffer, size); });
+        if (value || errno != ENOSYS)
+            return value;
+        s_hasGetxattrat.store(false);
     }
-    return std::nullopt;
+    const QByteArray path =
+        folder.size() < shortPathLength ? join(folder, name, length) : procPath(fd) + name;
+    return readWith([&path](char *buffer, size_t size) {
+        return ::lgetxattr(path.constData(), FinderTags::attributeName, buffer, size);
+    });
+}
+
+std::optional<QByteArray> TagCrawler::readTagsOf(int fd)
+{
+    return readWith([fd](char *buffer, size_t size) {
+        return ::fgetxattr(fd, FinderTags::attributeName, buffer, size);
+    });
+}
+
+TagCrawler::ShortPath::ShortPath(const QByteArray &path)
+{
+    if (path.size() < shortPathLength) {
+        m_path = path;
+        return;
+    }
+    // Opens the folders on the way a piece at a time, each piece a little under the limit.
+    qsizetype at = 0;
+    while (path.size() - at >= shortPathLength) {
+        const qsizetype end = path.lastIndexOf('/', at + shortPathLength - 1);
+        if (end <= at && !(at == 0 && end == 0)) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+        const QByteArray piece = end == 0 ? QByteArray("/") : path.mid(at, end - at);
+        const int next = ::openat(m_fd < 0 ? AT_FDCWD : m_fd, piece.constData(),
+                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = next;
+        if (next < 0) {
+            errno = error;
+            return;
+        }
+        at = end + 1;
+    }
+    if (m_fd >= 0 && path.size() - at < shortPathLength)
+        m_path = procPath(m_fd) + path.mid(at);
+}
+
+TagCrawler::ShortPath::~ShortPath()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool TagCrawler::isFaithful(const char *name, size_t length)

@@ -32,9 +32,10 @@ public:
         std::vector<Folder> folders;
         std::vector<Tagged> tagged;
     };
-    // Given a folder's path, returns a watch descriptor or -errno. Called from crawl threads
-    // before the folder is listed, so that nothing created during the listing goes unseen.
-    using WatchFunction = std::function<int(const char *path)>;
+    // Given a folder open as `fd` at `path`, returns a watch descriptor or -errno. Called from
+    // crawl threads before the folder is listed, so that nothing created during the listing goes
+    // unseen.
+    using WatchFunction = std::function<int(int fd, const QByteArray &path)>;
 
     // Only `followed` (the top of the whole search) may be reached through a symbolic link.
     TagCrawler(dev_t device, QByteArray followed, WatchFunction watch,
@@ -44,7 +45,13 @@ public:
     Result crawl(const QByteArray &root, int threads) const;
 
     // The raw attribute of one entry, when it holds at least one name. Links are not followed.
-    static std::optional<QByteArray> readTags(const char *path);
+    // Paths of any length.
+    static std::optional<QByteArray> readTags(const QByteArray &path);
+    // The same for the entry `name` in the open folder `fd` (at `folder`).
+    static std::optional<QByteArray> readTagsAt(int fd, const QByteArray &folder, const char *name,
+                                                size_t length);
+    // The same for the open file or folder `fd`.
+    static std::optional<QByteArray> readTagsOf(int fd);
     // Whether a name survives QFile::decodeName followed by QFile::encodeName unchanged.
     static bool isFaithful(const char *name, size_t length);
     static QByteArray join(const QByteArray &folder, const char *name, size_t length);
@@ -75,6 +82,26 @@ public:
             }
         }
     }
+
+    // A form of `path` that the kernel takes in one call: the path itself when it is short
+    // enough, otherwise "/proc/self/fd/N/…" through a folder on the way, opened a piece at a
+    // time and held open while this object lives.
+    class ShortPath {
+    public:
+        explicit ShortPath(const QByteArray &path);
+        ~ShortPath();
+        ShortPath(const ShortPath &) = delete;
+        ShortPath &operator=(const ShortPath &) = delete;
+        // Null when a folder on the way cannot be opened (errno says why).
+        const char *get() const { return m_path.isNull() ? nullptr : m_path.constData(); }
+
+    private:
+        QByteArray m_path;
+        int m_fd = -1;
+    };
+
+    // Paths shorter than this are used as they are.
+    static constexpr qsizetype shortPathLength = 4096 - 256;
 
 private:
     class Walk;

@@ -1,11 +1,9 @@
 #include "tags/tagmonitor.h"
 
 #include "platform/log.h"
-#include "store/store.h"
 #include "tags/tagwatcher.h"
 
-FinderTagMonitor::FinderTagMonitor(Store *store, Options options)
-    : m_store(store), m_onDelivery(options.onDelivery)
+FinderTagMonitor::FinderTagMonitor(Options options) : m_onDelivery(options.onDelivery)
 {
     // The worker only posts to this object; posts still queued when it is destroyed are dropped
     // with it, so nothing arrives after destruction.
@@ -30,9 +28,7 @@ FinderTagMonitor::~FinderTagMonitor()
 
 void FinderTagMonitor::deliver(const FinderTagMap &map)
 {
-    if (m_store)
-        m_store->syncFinderTaggedFiles(map);
-    Q_EMIT tagsChanged(map);
     if (m_onDelivery)
         m_onDelivery(map);
+    Q_EMIT tagsChanged(map);
 }

@@ -7,21 +7,20 @@
 #include <memory>
 #include <thread>
 
-class Store;
 class TagWatcher;
 
-// Keeps the Store told which files and folders under the home folder carry which tags. A worker
-// thread crawls the tree, reading each entry's `user.xdg.tags`, and watches every folder with
-// inotify; the complete map reaches the Store on this object's thread once the first crawl is
-// done and again after every burst of changes. Destroying the monitor stops the worker.
+// Tells which files and folders under the home folder carry which tags. A worker thread crawls
+// the tree, reading each entry's `user.xdg.tags`, and watches every folder with inotify; the
+// complete map reaches `Options::onDelivery` and the signal on this object's thread once the
+// first crawl is done and again after every burst of changes. Destroying the monitor stops the
+// worker.
 class FinderTagMonitor : public QObject {
     Q_OBJECT
 
 public:
     using Options = FinderTagMonitorOptions;
 
-    // `store` may be null (the map then only goes to the signal and `Options::onDelivery`).
-    explicit FinderTagMonitor(Store *store, Options options = Options());
+    explicit FinderTagMonitor(Options options = Options());
     ~FinderTagMonitor() override;
 
 Q_SIGNALS:
@@ -30,7 +29,6 @@ Q_SIGNALS:
 private:
     void deliver(const FinderTagMap &map);
 
-    Store *m_store;
     std::function<void(const FinderTagMap &)> m_onDelivery;
     std::unique_ptr<TagWatcher> m_watcher;
     std::thread m_thread;

@@ -20,6 +20,6 @@ struct FinderTagMonitorOptions {
     std::chrono::milliseconds rescanInterval{60000};
     // A burst of changes is delivered once, after this long without further changes.
     std::chrono::milliseconds coalescing{40};
-    // Called on the main thread with every delivered map, after the Store has it.
+    // Called on the monitor's thread with every delivered map, before the signal.
     std::function<void(const FinderTagMap &)> onDelivery;
 };

@@ -89,7 +89,7 @@ void TagWatcher::startInotify()
     m_watchCount.store(0);
 }
 
-int TagWatcher::addWatch(const char *path)
+int TagWatcher::addWatch(int fd, const QByteArray &path)
 {
     const int limit = m_options.maxWatches;
     if (m_watchCount.fetch_add(1) >= limit && limit > 0) {
@@ -97,8 +97,16 @@ int TagWatcher::addWatch(const char *path)
         return -ENOSPC;
     }
     // The root may itself be a symbolic link (a home folder on another disk); nothing below it.
-    const uint32_t mask = m_root == path ? (kWatchMask & ~IN_DONT_FOLLOW) : kWatchMask;
-    const int watch = ::inotify_add_watch(m_inotify, path, mask);
+    // A path too long for the kernel is watched through the open folder, which was opened
+    // without following a link.
+    int watch;
+    if (path.size() < TagCrawler::shortPathLength) {
+        const uint32_t mask = m_root == path ? (kWatchMask & ~IN_DONT_FOLLOW) : kWatchMask;
+        watch = ::inotify_add_watch(m_inotify, path.constData(), mask);
+    } else {
+        const QByteArray open = "/proc/self/fd/" + QByteArray::number(fd);
+        watch = ::inotify_add_watch(m_inotify, open.constData(), kWatchMask & ~IN_DONT_FOLLOW);
+    }
     if (watch < 0) {
         const int error = errno;
         m_watchCount.fetch_sub(1);
@@ -156,7 +164,8 @@ void TagWatcher::crawl(const QByteArray &path, int threads)
         m_device = ::stat(m_root.constData(), &st) == 0 ? st.st_dev : 0;
     }
     const TagCrawler crawler(
-        m_device, m_root, [this](const char *folder) { return addWatch(folder); }, m_stop);
+        m_device, m_root, [this](int fd, const QByteArray &folder) { return addWatch(fd, folder); },
+        m_stop);
     merge(crawler.crawl(path, threads));
     noteMissingRoot();
 }
@@ -218,7 +227,7 @@ void TagWatcher::noteMissingRoot()
 
 void TagWatcher::readEntry(const QByteArray &path)
 {
-    if (std::optional<QByteArray> value = TagCrawler::readTags(path.constData()))
+    if (std::optional<QByteArray> value = TagCrawler::readTags(path))
         setTagged(path, *value);
     else
         eraseTagged(path);
@@ -294,8 +303,10 @@ bool TagWatcher::handle(int watch, uint32_t mask, const char *name)
             // (The root alone may be reached through a link.)
             const auto it = m_folders.find(folder);
             struct stat st {};
-            const int found = folder == m_root ? ::stat(folder.constData(), &st)
-                                               : ::lstat(folder.constData(), &st);
+            const TagCrawler::ShortPath reachable(folder);
+            const int found = !reachable.get()   ? -1
+                              : folder == m_root ? ::stat(reachable.get(), &st)
+                                                 : ::lstat(reachable.get(), &st);
             if ((mask & IN_MOVE_SELF) && it != m_folders.end() && found == 0 &&
                 st.st_ino == it->second.inode)
                 return true;
@@ -339,11 +350,12 @@ bool TagWatcher::handle(int watch, uint32_t mask, const char *name)
 void TagWatcher::movedOnto(const QByteArray &path)
 {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) {
+    const TagCrawler::ShortPath reachable(path);
+    if (!reachable.get() || ::lstat(reachable.get(), &st) != 0) {
         drop(path);
         return;
     }
-    if (std::optional<QByteArray> value = TagCrawler::readTags(path.constData())) {
+    if (std::optional<QByteArray> value = TagCrawler::readTags(path)) {
         setTagged(path, *value);
         m_replaced.erase(path);
         return;
@@ -367,10 +379,11 @@ void TagWatcher::restoreReplaced()
 {
     for (const auto &[path, replaced] : m_replaced) {
         struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_ino == replaced.inode && !TagCrawler::readTags(path.constData())) {
+        const TagCrawler::ShortPath reachable(path);
+        if (reachable.get() && ::lstat(reachable.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_ino == replaced.inode && !TagCrawler::readTags(path)) {
             // XATTR_CREATE: tags that appeared meanwhile win.
-            ::lsetxattr(path.constData(), FinderTags::attributeName, replaced.value.constData(),
+            ::lsetxattr(reachable.get(), FinderTags::attributeName, replaced.value.constData(),
                         size_t(replaced.value.size()), XATTR_CREATE);
         }
         readEntry(path);
@@ -416,8 +429,10 @@ void TagWatcher::rescanUnwatched()
 void TagWatcher::rescan(const QByteArray &path)
 {
     const bool isRoot = path == m_root;
-    const int fd =
-        ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
+    const TagCrawler::ShortPath reachable(path);
+    const int fd = reachable.get() ? ::open(reachable.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                                                                 (isRoot ? 0 : O_NOFOLLOW))
+                                   : -1;
     if (fd < 0) {
         drop(path);
         noteMissingRoot();
@@ -432,7 +447,7 @@ void TagWatcher::rescan(const QByteArray &path)
         crawl(path, isRoot ? m_threads : 1);
         return;
     }
-    const int watch = addWatch(path.constData());
+    const int watch = addWatch(fd, path);
     if (watch >= 0) {
         const auto known = m_pathByWatch.find(watch);
         if (known != m_pathByWatch.end()) {

@@ -53,7 +53,7 @@ private:
         QByteArray value;
     };
 
-    int addWatch(const char *path);
+    int addWatch(int fd, const QByteArray &path);
     void startInotify();
     void crawl(const QByteArray &path, int threads);
     void merge(TagCrawler::Result &&result);

@@ -73,6 +73,9 @@ private Q_SLOTS:
         QTest::newRow("invalid utf-8")
             << QByteArray("Caf\xe9,Red") << QStringList{QStringLiteral("Caf\ufffd"), "Red"};
         QTest::newRow("empty") << QByteArray("") << QStringList{};
+        QTest::newRow("byte-order mark kept")
+            << QByteArray("\xEF\xBB\xBFHostile,\xEF\xBB\xBF")
+            << QStringList{QStringLiteral("\uFEFFHostile"), QStringLiteral("\uFEFF")};
     }
 
     void parse()
@@ -118,6 +121,12 @@ private Q_SLOTS:
         QTest::newRow("remove from untagged") << none << false << QStringLiteral("Blue") << none;
         QTest::newRow("remove last drops attribute")
             << QByteArray("Work") << false << QStringLiteral("Work") << none;
+        QTest::newRow("add beside byte-order-marked twin")
+            << QByteArray("Work") << true << QStringLiteral("\uFEFFWork")
+            << QByteArray("Work,\xEF\xBB\xBFWork");
+        QTest::newRow("remove byte-order-marked name")
+            << QByteArray("\xEF\xBB\xBFHostile,Hostile") << false << QStringLiteral("\uFEFFHostile")
+            << QByteArray("Hostile");
         QTest::newRow("remove keeps foreign bytes")
             << QByteArray("Caf\xe9,Red, \xff\xfe") << false << QStringLiteral("red")
             << QByteArray("Caf\xe9,\xff\xfe");

@@ -113,6 +113,26 @@ void TestResourceNaming::parseLink_data()
                             << "";
     QTest::newRow("bad host") << "https://exa%41mple.org"
                               << "";
+    // What a browser's address bar takes, encoded as the browser sends it.
+    QTest::newRow("bar in path") << "https://maps.example.com/dir/a|b"
+                                 << "https://maps.example.com/dir/a%7Cb";
+    QTest::newRow("braces in query") << "example.org/search?q={a}&t=`x`^"
+                                     << "https://example.org/search?q=%7Ba%7D&t=%60x%60%5E";
+    QTest::newRow("quote and angles") << "https://example.org/\"<b>\"#[1]"
+                                      << "https://example.org/%22%3Cb%3E%22#%5B1%5D";
+    QTest::newRow("lone percent") << "https://example.org/50%off%2"
+                                  << "https://example.org/50%25off%252";
+    QTest::newRow("escapes kept") << "https://example.org/a%7Cb%20c"
+                                  << "https://example.org/a%7Cb%20c";
+    QTest::newRow("mail query") << "mailto:a@b.org?subject={x}"
+                                << "mailto:a@b.org?subject=%7Bx%7D";
+    // Not links in a browser either: the characters are in the host.
+    QTest::newRow("bar in host") << "exa|mple.org/x"
+                                 << "";
+    QTest::newRow("brace in host") << "https://exa{mple.org/"
+                                   << "";
+    QTest::newRow("bar in word") << "a|b"
+                                 << "";
 }
 
 void TestResourceNaming::parseLink()

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void rewriteIsIdentical();
     void roundTrip();
     void nonFiniteOpacityStaysReadable();
+    void byteOrderMarksInTextRoundTrip();
 };
 
 void TestSnapshotCodec::readable_data()
@@ -287,6 +288,24 @@ void TestSnapshotCodec::nonFiniteOpacityStaysReadable()
     QCOMPARE(back->spaces[0].appearanceOpacity, 0.55);
     QCOMPARE(back->spaces[1].appearanceOpacity, 1.0);
     QCOMPARE(back->spaces[2].appearanceOpacity, 0.0);
+}
+
+void TestSnapshotCodec::byteOrderMarksInTextRoundTrip()
+{
+    // U+FEFF at the start of a string, and at the start of each run between escapes, is text;
+    // only the file's own mark before the JSON is skipped.
+    const QString bom(QChar(0xFEFF));
+    Space s = space(bom + QStringLiteral("Project"), kA);
+    s.finderTag = bom;
+    s.resources = {resource(kB, ResourceKind::file, bom + u'"' + bom + QStringLiteral("x\n") + bom,
+                            QStringLiteral("/tmp/") + bom + QStringLiteral("\n") + bom, false)};
+    const Snapshot snapshot{{s}, 0};
+    const QByteArray bytes = SnapshotCodec::encode(snapshot);
+    for (const QByteArray &file : {bytes, QByteArray("\xEF\xBB\xBF") + bytes}) {
+        const std::optional<Snapshot> back = SnapshotCodec::decode(file);
+        QVERIFY(back);
+        QCOMPARE(*back, snapshot);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSnapshotCodec)

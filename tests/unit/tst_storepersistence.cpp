@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +134,99 @@ private Q_SLOTS:
                      .entryList({QStringLiteral("stowly.json.unreadable-*")})
                      .size(),
                  1);
+    }
+
+    void specialFilesAreSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("oversized") << "oversized";
+    }
+
+    // Only a regular file of a sane size is read. A FIFO would hold the start in open(), and
+    // /dev/zero would be read until memory ran out; each starts from the seed instead, and the
+    // thing at the path is kept as it is under another name at the first save.
+    void specialFilesAreSetAside()
+    {
+        QFETCH(QString, kind);
+        const QByteArray path = QFile::encodeName(m_file);
+        QVERIFY(QDir().mkpath(QFileInfo(m_file).absolutePath()));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == QLatin1String("zero")) {
+            QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(m_file));
+        } else {
+            // Sparse: takes no room on disk.
+            QFile big(m_file);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(qint64(65) * 1024 * 1024));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(path.constData(), &before), 0);
+
+        Store store(nullptr);
+        QCOMPARE(store.spaces().size(), 1);
+        QCOMPARE(store.spaces().first().name, QStringLiteral("Default"));
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^Stowly: the spaces file could not be read; it was "
+                                            "kept as .*stowly\\.json\\.unreadable-.*$")));
+        QVERIFY(store.saveNow());
+        const QString folder = QFileInfo(m_file).absolutePath();
+        const QStringList kept =
+            QDir(folder).entryList({QStringLiteral("stowly.json.unreadable-*")},
+                                   QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(kept.size(), 1);
+        struct stat after {};
+        QCOMPARE(::lstat(QFile::encodeName(folder + u'/' + kept.first()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QVERIFY(SnapshotCodec::decode(readAll(m_file)).has_value());
+    }
+
+    // A kill during a save leaves QSaveFile's temporary copy beside the file. The next start
+    // removes it, keeps the file it would have replaced, and touches nothing else there.
+    void saveLeftoversAreRemovedAtStart()
+    {
+        writeAll(m_file, threeSpaces(1));
+        const QString folder = QFileInfo(m_file).absolutePath();
+        Snapshot newer;
+        newer.spaces = {Space()};
+        newer.spaces.first().name = QStringLiteral("Newer");
+        const QByteArray copy = SnapshotCodec::encode(newer);
+        const QStringList leftovers = {QStringLiteral("stowly.json.QxZkTa"),
+                                       QStringLiteral("stowly.json.bAckup"),
+                                       QStringLiteral("stowly.json.uvWXyz")};
+        writeAll(folder + u'/' + leftovers[0], copy);
+        writeAll(folder + u'/' + leftovers[1], copy.left(5));
+        writeAll(folder + u'/' + leftovers[2], QByteArray());
+        // Not Stowly's: names a person gives, another naming, other content.
+        const QStringList others = {QStringLiteral("stowly.json.backup"),
+                                    QStringLiteral("stowly.json.BACKUP"),
+                                    QStringLiteral("stowly.json.Before"),
+                                    QStringLiteral("stowly.json.aB3dEf"),
+                                    QStringLiteral("stowly.json.QxZkTab"),
+                                    QStringLiteral("stowly.json.PlNotE"),
+                                    QStringLiteral("stowly.json.unreadable-20260101T000000Z")};
+        for (const QString &name : others)
+            writeAll(folder + u'/' + name, name == others[5] ? QByteArray("notes") : copy);
+
+        for (const QString &name : leftovers)
+            QTest::ignoreMessage(
+                QtInfoMsg, qPrintable(QStringLiteral("Stowly: removed ") + folder + u'/' + name +
+                                      QStringLiteral(", left over from an interrupted save")));
+        Store store(nullptr);
+        QCOMPARE(store.spaces().size(), 3);
+        QCOMPARE(store.spaces().first().name, QStringLiteral("A"));
+        QCOMPARE(readAll(m_file), threeSpaces(1));
+        QStringList expected = others;
+        expected.append(QStringLiteral("stowly.json"));
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
     }
 
     void emptySpaceListIsTheSeedAndNeedsNoSettingAside()

@@ -8,13 +8,16 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <functional>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -81,13 +84,34 @@ struct Watch {
     {
         options.root = root;
         options.onDelivery = [this](const FinderTagMap &map) { maps.append(map); };
-        monitor = std::make_unique<FinderTagMonitor>(nullptr, options);
+        monitor = std::make_unique<FinderTagMonitor>(options);
     }
     FinderTagMap last() const { return maps.isEmpty() ? FinderTagMap() : maps.last(); }
 
     QList<FinderTagMap> maps;
     std::unique_ptr<FinderTagMonitor> monitor;
 };
+
+// Removes `name` in the folder `parent` and everything below it, relative to open folders, so
+// that paths of any length (and names that are not UTF-8) go too.
+void removeTree(int parent, const char *name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        DIR *dir = ::fdopendir(fd);
+        std::vector<std::string> names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+        for (const std::string &child : names) {
+            if (::unlinkat(fd, child.c_str(), 0) != 0)
+                removeTree(fd, child.c_str());
+        }
+        ::closedir(dir);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
 
 // Counts the log lines about unwatched folders, whatever thread writes them.
 int g_limitLines = 0;
@@ -116,12 +140,9 @@ class TestTagMonitor : public QObject {
 private Q_SLOTS:
     void cleanup()
     {
-        // QDir cannot remove names that are not UTF-8; the tests make some.
-        const QByteArray base = encoded(m_base->path());
-        ::nftw(
-            base.constData(),
-            [](const char *path, const struct stat *, int, FTW *) { return ::remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
+        // QDir cannot remove names that are not UTF-8, nor paths longer than 4096 bytes; the
+        // tests make both.
+        removeTree(AT_FDCWD, encoded(m_base->path()).constData());
         m_base.reset();
     }
 
@@ -167,6 +188,57 @@ private Q_SLOTS:
             {"odd", {"line\nbreak and space"}},
         };
         QCOMPARE(watch.maps.first(), absolute(expected, m_home));
+    }
+
+    // Below 4096 bytes of path the kernel no longer takes a path in one call: a tagged file
+    // there is found all the same, and its folder is watched.
+    void tagsUnderVeryLongPathsAreFound()
+    {
+        const QByteArray name(200, 'd');
+        QByteArray relative;
+        int fd = ::open(encoded(m_home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < 30; ++i) {
+            QCOMPARE(::mkdirat(fd, name.constData(), 0755), 0);
+            const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+            relative += name + '/';
+        }
+        auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        QVERIFY(m_home.size() + relative.size() > 6000);
+        const auto makeTagged = [fd](const char *file, const QByteArray &tags) {
+            const int made = ::openat(fd, file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(made >= 0);
+            QCOMPARE(::fsetxattr(made, "user.xdg.tags", tags.constData(), tags.size(), 0), 0);
+            ::close(made);
+        };
+        makeTagged("deep.txt", "Deep");
+        QCOMPARE(::fsetxattr(fd, "user.xdg.tags", "Folder", 6, 0), 0);
+
+        Watch watch(m_home);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.maps.size(), 1, 10000);
+        const QString folder = QString::fromLatin1(relative.chopped(1));
+        Expected expected{{"deep", {folder + QStringLiteral("/deep.txt")}}, {"folder", {folder}}};
+        QCOMPARE(watch.maps.first(), absolute(expected, m_home));
+
+        makeTagged("later.txt", "Later");
+        expected["later"] = QStringList{folder + QStringLiteral("/later.txt")};
+        QTRY_COMPARE_WITH_TIMEOUT(watch.last(), absolute(expected, m_home), 10000);
+        // Editors' safe saves are caught down there too.
+        const int swap = ::openat(fd, "deep.txt.swp", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(swap >= 0);
+        ::close(swap);
+        QCOMPARE(::renameat(fd, "deep.txt.swp", fd, "deep.txt"), 0);
+        QCOMPARE(::fremovexattr(fd, "user.xdg.tags"), 0);
+        expected.remove(QStringLiteral("folder"));
+        QTRY_COMPARE_WITH_TIMEOUT(watch.last(), absolute(expected, m_home), 10000);
+        char value[16] = {};
+        const int restored = ::openat(fd, "deep.txt", O_RDONLY | O_CLOEXEC);
+        QVERIFY(restored >= 0);
+        QCOMPARE(::fgetxattr(restored, "user.xdg.tags", value, sizeof value), 4);
+        ::close(restored);
+        QCOMPARE(QByteArray(value), QByteArray("Deep"));
     }
 
     void emptyHomeStillDelivers()
@@ -348,13 +420,13 @@ private Q_SLOTS:
         options.onDelivery = [&calls](const FinderTagMap &) { ++calls; };
 
         // Gone in the middle of its first crawl.
-        auto monitor = std::make_unique<FinderTagMonitor>(nullptr, options);
+        auto monitor = std::make_unique<FinderTagMonitor>(options);
         monitor.reset();
         QCoreApplication::processEvents();
         QCOMPARE(calls, 0);
 
         // Gone while changes are being delivered.
-        monitor = std::make_unique<FinderTagMonitor>(nullptr, options);
+        monitor = std::make_unique<FinderTagMonitor>(options);
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
         for (int i = 0; i < 50; ++i)
             setTags(m_home + QStringLiteral("/d%1/x.txt").arg(i), "Red");

@@ -91,7 +91,12 @@ private Q_SLOTS:
         Store store(nullptr);
         SaveCounter saves(spacesFile);
         int deliveries = 0;
-        FinderTagMonitor monitor(&store);
+        // Wired as the application wires them.
+        FinderTagMonitor::Options options;
+        options.onDelivery = [&store](const FinderTagMap &map) {
+            store.syncFinderTaggedFiles(map);
+        };
+        FinderTagMonitor monitor(options);
         connect(&monitor, &FinderTagMonitor::tagsChanged, this, [&deliveries] { ++deliveries; });
         QTRY_COMPARE_WITH_TIMEOUT(deliveries, 1, 10000);
         QVERIFY(store.spaces().first().resources.isEmpty());
