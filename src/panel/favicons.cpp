@@ -101,7 +101,7 @@ FaviconLoader *FaviconLoader::create(QQmlEngine *engine, QJSEngine *)
         return provider->loader();
     }
     // An engine without the provider loads nothing it could draw; it still answers.
-    return new FaviconLoader;
+    return new FaviconLoader(nullptr);
 }
 
 FaviconLoader::State FaviconLoader::request(const QUrl &url)
@@ -138,9 +138,11 @@ void FaviconLoader::onReply(QNetworkReply *reply, const QUrl &url)
     if (icon.isNull()) {
         m_states.insert(url, Failed);
     } else {
+        const QString id = QString::number(m_ids.size() + 1);
+        m_ids.insert(url, id);
         {
             const QMutexLocker lock(&m_imagesLock);
-            m_images.insert(url, icon);
+            m_images.insert(id, icon);
         }
         m_states.insert(url, Ready);
     }
@@ -149,20 +151,20 @@ void FaviconLoader::onReply(QNetworkReply *reply, const QUrl &url)
     Q_EMIT revisionChanged();
 }
 
-QImage FaviconLoader::image(const QUrl &url) const
+QImage FaviconLoader::imageById(const QString &id) const
 {
     const QMutexLocker lock(&m_imagesLock);
-    return m_images.value(url);
+    return m_images.value(id);
 }
 
 QUrl FaviconLoader::imageSource(const QUrl &url) const
 {
-    return QUrl(QStringLiteral("image://favicon/") +
-                QString::fromLatin1(QUrl::toPercentEncoding(url.toString())));
+    const QString id = m_ids.value(url);
+    return id.isEmpty() ? QUrl() : QUrl(QStringLiteral("image://favicon/") + id);
 }
 
 FaviconProvider::FaviconProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image), m_loader(new FaviconLoader)
+    : QQuickImageProvider(QQuickImageProvider::Image), m_loader(new FaviconLoader(nullptr))
 {
 }
 
@@ -173,7 +175,7 @@ FaviconProvider::~FaviconProvider()
 
 QImage FaviconProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const QImage icon = m_loader->image(QUrl(QUrl::fromPercentEncoding(id.toUtf8())));
+    const QImage icon = m_loader->imageById(id);
     if (size)
         *size = icon.size();
     if (icon.isNull() || !requestedSize.isValid() || requestedSize.isEmpty())

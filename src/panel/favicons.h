@@ -42,7 +42,8 @@ public:
     enum State { Unknown, Loading, Ready, Failed };
     Q_ENUM(State)
 
-    explicit FaviconLoader(QObject *parent = nullptr);
+    // No default: QML must make it through create(), which hands out the provider's loader.
+    explicit FaviconLoader(QObject *parent);
     ~FaviconLoader() override;
 
     static FaviconLoader *create(QQmlEngine *engine, QJSEngine *);
@@ -51,9 +52,11 @@ public:
     State state(const QUrl &url) const { return m_states.value(url, Unknown); }
     // The state of `url`, starting to load it when nothing is known of it yet.
     Q_INVOKABLE FaviconLoader::State request(const QUrl &url);
-    // The icon of `url` once Ready, else a null image. Safe from any thread.
-    QImage image(const QUrl &url) const;
-    // "image://favicon/<percent-encoded icon URL>": where a Ready icon is drawn from.
+    // The icon of `url` once Ready, else a null image.
+    QImage image(const QUrl &url) const { return imageById(m_ids.value(url)); }
+    // The icon drawn at "image://favicon/<id>"; safe from any thread.
+    QImage imageById(const QString &id) const;
+    // "image://favicon/<id>": where a Ready icon is drawn from; empty otherwise.
     Q_INVOKABLE QUrl imageSource(const QUrl &url) const;
     // How many times the network (or its disk cache) was asked.
     int fetches() const { return m_fetches; }
@@ -67,13 +70,15 @@ private:
 
     QNetworkAccessManager *m_manager = nullptr;
     QHash<QUrl, State> m_states;
+    // Icons are drawn under short ids, not their URLs, which image addresses would re-encode.
+    QHash<QUrl, QString> m_ids;
     mutable QMutex m_imagesLock;
-    QHash<QUrl, QImage> m_images;
+    QHash<QString, QImage> m_images;
     int m_revision = 0;
     int m_fetches = 0;
 };
 
-// "image://favicon/<percent-encoded icon URL>": the icons its loader holds.
+// "image://favicon/<id>": the icons its loader holds.
 class FaviconProvider : public QQuickImageProvider {
 public:
     FaviconProvider();

@@ -280,7 +280,7 @@ void TestPanelSupport::faviconsAreAskedForOncePerRun()
     const QUrl unreachable =
         Favicons::iconUrl(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("a.test"));
     {
-        FaviconLoader loader;
+        FaviconLoader loader(nullptr);
         QCOMPARE(settle(loader, good), FaviconLoader::Ready);
         QCOMPARE(loader.image(good).size(), QSize(32, 32));
         QCOMPARE(loader.image(good).pixelColor(16, 16), QColor(Qt::red));
@@ -300,7 +300,7 @@ void TestPanelSupport::faviconsAreAskedForOncePerRun()
         QCOMPARE(service.requests.size(), 2);
     }
     // The next run: the icon that answered comes from the disk cache, the failure is asked again.
-    FaviconLoader nextRun;
+    FaviconLoader nextRun(nullptr);
     QCOMPARE(settle(nextRun, good), FaviconLoader::Ready);
     QCOMPARE(settle(nextRun, unknown), FaviconLoader::Failed);
     QCOMPARE(service.requests,
