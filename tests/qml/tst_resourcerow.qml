@@ -226,6 +226,9 @@ PanelTestCase {
         verify(!isShown(toast));
         tryCompare(find("capsule1"), "width", 24);
         compare(find("capsule0").width, 14);
+        verify(findChild(find("capsule1"), "capsuleTip") === null, "tips are made on hover");
+        mouseMove(find("capsule1"));
+        tryVerify(() => findChild(find("capsule1"), "capsuleTip") !== null);
         compare(find("capsuleTip", find("capsule1")).text, "Work  Ctrl+2");
         mouseClick(find("capsule2"));
         compare(store.activeIndex, 2);
