@@ -1,8 +1,16 @@
 #pragma once
 
-#include <QQmlNetworkAccessManagerFactory>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QQuickImageProvider>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 // Site icons for link rows, from a favicon web service that answers
 // "/s2/favicons?domain=<host>&sz=64". The service's base URL is the user-defaults entry
@@ -19,9 +27,66 @@ QUrl iconUrl(const QUrl &base, const QString &host);
 QString cacheFolder();
 } // namespace Favicons
 
-// Gives the panel's engine network access through a disk cache, preferring cached answers, so
-// icons come from the network once and from the cache after that.
-class FaviconNetworkFactory : public QQmlNetworkAccessManagerFactory {
+// The site icons of one run. Each icon URL is asked for once: an icon that arrives is kept (and
+// the disk cache serves it in later runs without the network), a failure is remembered for the
+// rest of the run and asked for no more. Failures stay quiet: the rows show their fallback glyph.
+// One per engine: the "favicon" image provider owns it and QML reaches it as a singleton.
+class FaviconLoader : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Bumped whenever an icon arrived or failed, so that bindings ask again.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
 public:
-    QNetworkAccessManager *create(QObject *parent) override;
+    enum State { Unknown, Loading, Ready, Failed };
+    Q_ENUM(State)
+
+    // No default: QML must make it through create(), which hands out the provider's loader.
+    explicit FaviconLoader(QObject *parent);
+    ~FaviconLoader() override;
+
+    static FaviconLoader *create(QQmlEngine *engine, QJSEngine *);
+
+    int revision() const { return m_revision; }
+    State state(const QUrl &url) const { return m_states.value(url, Unknown); }
+    // The state of `url`, starting to load it when nothing is known of it yet.
+    Q_INVOKABLE FaviconLoader::State request(const QUrl &url);
+    // The icon of `url` once Ready, else a null image.
+    QImage image(const QUrl &url) const { return imageById(m_ids.value(url)); }
+    // The icon drawn at "image://favicon/<id>"; safe from any thread.
+    QImage imageById(const QString &id) const;
+    // "image://favicon/<id>": where a Ready icon is drawn from; empty otherwise.
+    Q_INVOKABLE QUrl imageSource(const QUrl &url) const;
+    // How many times the network (or its disk cache) was asked.
+    int fetches() const { return m_fetches; }
+
+Q_SIGNALS:
+    void revisionChanged();
+    void finished(const QUrl &url);
+
+private:
+    void onReply(QNetworkReply *reply, const QUrl &url);
+
+    QNetworkAccessManager *m_manager = nullptr;
+    QHash<QUrl, State> m_states;
+    // Icons are drawn under short ids, not their URLs, which image addresses would re-encode.
+    QHash<QUrl, QString> m_ids;
+    mutable QMutex m_imagesLock;
+    QHash<QString, QImage> m_images;
+    int m_revision = 0;
+    int m_fetches = 0;
+};
+
+// "image://favicon/<id>": the icons its loader holds.
+class FaviconProvider : public QQuickImageProvider {
+public:
+    FaviconProvider();
+    ~FaviconProvider() override;
+
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+    FaviconLoader *loader() const { return m_loader; }
+
+private:
+    FaviconLoader *m_loader;
 };

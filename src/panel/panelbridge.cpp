@@ -70,6 +70,7 @@ void PanelBridge::setStore(Store *store)
         connect(m_store, &Store::rawDragChanged, this, &PanelBridge::checkDragOffset);
         connect(m_store, &Store::activeIndexChanged, this, &PanelBridge::checkDragOffset);
         connect(m_store, &Store::spacesChanged, this, &PanelBridge::checkDragOffset);
+        connect(m_store, &Store::activityChanged, this, &PanelBridge::animatesChanged);
     }
     Q_EMIT storeChanged();
     checkActiveSpace();
@@ -88,6 +89,11 @@ bool PanelBridge::isSearching() const
 double PanelBridge::dragOffset() const
 {
     return m_store ? m_store->dragOffset() : 0.0;
+}
+
+bool PanelBridge::animates() const
+{
+    return !m_store || m_store->activity() == Store::Activity::None;
 }
 
 void PanelBridge::checkSearching()

@@ -35,6 +35,10 @@ class PanelBridge : public QObject {
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
     Q_PROPERTY(double dragOffset READ dragOffset NOTIFY dragOffsetChanged)
 
+    // False while the Store changes things by itself (the tag sync, the reset before a show):
+    // views show those changes at once, without transitions.
+    Q_PROPERTY(bool animates READ animates NOTIFY animatesChanged)
+
     Q_PROPERTY(QString editingId READ editingId WRITE setEditingId NOTIFY editingIdChanged)
     Q_PROPERTY(QString copiedId READ copiedId NOTIFY copiedIdChanged)
     Q_PROPERTY(QString flashId READ flashId NOTIFY flashIdChanged)
@@ -54,6 +58,7 @@ public:
     int spaceCount() const;
     bool isSearching() const;
     double dragOffset() const;
+    bool animates() const;
 
     QString editingId() const;
     void setEditingId(const QString &id);
@@ -109,6 +114,7 @@ Q_SIGNALS:
     void spaceCountChanged();
     void isSearchingChanged();
     void dragOffsetChanged();
+    void animatesChanged();
     void refreshRequested();
     void editingIdChanged();
     void copiedIdChanged();

@@ -23,10 +23,7 @@ void prepareEngine(QQmlEngine &engine)
     engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
     engine.addImageProvider(QStringLiteral("fileicon"), new FileIconProvider);
     engine.addImageProvider(QStringLiteral("shadow"), new ShadowProvider);
-    if (!engine.networkAccessManagerFactory()) {
-        static FaviconNetworkFactory factory;
-        engine.setNetworkAccessManagerFactory(&factory);
-    }
+    engine.addImageProvider(QStringLiteral("favicon"), new FaviconProvider);
     // Bare X sessions name no icon theme; Debian's default one then provides the file icons.
     // Some platform plugins (offscreen) do not even look in the XDG data folders.
     QStringList searchPaths = QIcon::themeSearchPaths();

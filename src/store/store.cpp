@@ -328,6 +328,7 @@ STOWLY_SETTER(const QUuid &, setCopiedID, m_copiedID, copiedIDChanged)
 STOWLY_SETTER(const QUuid &, setFlashID, m_flashID, flashIDChanged)
 STOWLY_SETTER(bool, setIsDropTargeted, m_isDropTargeted, isDropTargetedChanged)
 STOWLY_SETTER(double, setRawDrag, m_rawDrag, rawDragChanged)
+STOWLY_SETTER(Activity, setActivity, m_activity, activityChanged)
 
 #undef STOWLY_SETTER
 

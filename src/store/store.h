@@ -42,8 +42,15 @@ class Store : public QObject {
     Q_PROPERTY(bool isDropTargeted READ isDropTargeted WRITE setIsDropTargeted NOTIFY
                    isDropTargetedChanged)
     Q_PROPERTY(double rawDrag READ rawDrag NOTIFY rawDragChanged)
+    Q_PROPERTY(Activity activity READ activity NOTIFY activityChanged)
 
 public:
+    // What the Store is doing by itself rather than for a user's action in the panel, set while
+    // that work's change signals go out: applying the file tags' news, or putting the panel's
+    // state back to closed before a show. Views show such changes at once, without transitions.
+    enum class Activity { None, SyncingTags, PreparingForShow };
+    Q_ENUM(Activity)
+
     // Loads the spaces file at `filePath` (the XDG default when empty). `desktop` may be null:
     // clipboard, open and reveal then do nothing.
     explicit Store(Prefs *prefs, DesktopServices *desktop = nullptr, QString filePath = {},
@@ -85,6 +92,7 @@ public:
     void setIsDropTargeted(bool targeted);
     double rawDrag() const { return m_rawDrag; }
     double lastDragDelta() const { return m_lastDragDelta; }
+    Activity activity() const { return m_activity; }
 
     Prefs *prefs() const { return m_prefs; }
     QString filePath() const { return m_filePath; }
@@ -119,6 +127,7 @@ Q_SIGNALS:
     void toastChanged();
     void isDropTargetedChanged();
     void rawDragChanged();
+    void activityChanged();
     // The colour of the Space on show changed (another Space shown, or its colour set).
     void accentColorChanged();
 
@@ -193,6 +202,7 @@ private:
     void setToast(const QString &toast);
     void setRawDrag(double drag);
     void setLastDragDelta(double delta) { m_lastDragDelta = delta; }
+    void setActivity(Activity activity);
 
     DesktopServices *desktop() const { return m_desktop; }
 
@@ -237,6 +247,7 @@ private:
     bool m_isDropTargeted = false;
     double m_rawDrag = 0;
     double m_lastDragDelta = 0;
+    Activity m_activity = Activity::None;
 
     std::function<void()> m_requestChooseFiles;
     std::function<void()> m_requestClosePanel;

@@ -314,6 +314,7 @@ bool Store::handleEscape()
 
 void Store::prepareForShow()
 {
+    setActivity(Activity::PreparingForShow);
     setQuery(QString());
     setIsSearchOpen(false);
     setSelectedResult(0);
@@ -321,4 +322,5 @@ void Store::prepareForShow()
     setIsAddingResource(false);
     setEditingResourceID(QUuid());
     setRawDrag(0);
+    setActivity(Activity::None);
 }

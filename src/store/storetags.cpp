@@ -23,6 +23,8 @@ void Store::syncFinderTaggedFiles(const QHash<QString, QSet<QString>> &taggedFil
 {
     static const QSet<QString> none;
     bool anyChanged = false;
+    // Announced before the first change signal only, so a sync that changes nothing stays silent.
+    const auto announce = [this] { setActivity(Activity::SyncingTags); };
     for (int s = 0; s < m_spaces.size(); ++s) {
         const QString tag = m_spaces[s].finderTag;
         const auto entry = taggedFiles.constFind(tag.toLower());
@@ -39,8 +41,10 @@ void Store::syncFinderTaggedFiles(const QHash<QString, QSet<QString>> &taggedFil
             if (path && !carriesTag(*path, tag))
                 lost.append(r);
         }
-        if (!lost.isEmpty())
+        if (!lost.isEmpty()) {
+            announce();
             removeRows(s, lost);
+        }
 
         QSet<QString> existing;
         existing.reserve(m_spaces[s].resources.size());
@@ -67,14 +71,17 @@ void Store::syncFinderTaggedFiles(const QHash<QString, QSet<QString>> &taggedFil
             resource.fromFinderTag = true;
             into.append(resource);
         }
-        if (into.size() > first)
+        if (into.size() > first) {
+            announce();
             Q_EMIT resourcesInserted(s, first, static_cast<int>(into.size()) - 1);
+        }
 
         if (!lost.isEmpty() || into.size() > first)
             anyChanged = true;
     }
     if (anyChanged) {
         Q_EMIT spacesChanged();
+        setActivity(Activity::None);
         scheduleSave();
     }
 }

@@ -296,8 +296,9 @@ def png_pixel(path, x, y):
 
 
 class IconService:
-    """A local stand-in for the favicon service: answers every icon request with a red square
-    that may be cached for a day, and records the requests."""
+    """A local stand-in for the favicon service: answers icon requests for github.com with a red
+    square that may be cached for a day and every other domain with 404 (as the real service
+    does for a site without an icon), and records the requests."""
 
     def __init__(self):
         service = self
@@ -307,6 +308,11 @@ class IconService:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 service.requests.append(self.path)
+                if "domain=github.com&" not in self.path:
+                    self.send_response(404)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 self.send_response(200)
                 self.send_header("Content-Type", "image/png")
                 self.send_header("Content-Length", str(len(icon)))
@@ -334,6 +340,13 @@ def test_site_icons_come_from_the_service_then_its_cache(stowly):
         with harness.Session(stowly, name="panel-icons") as session:
             paths = make_files(session)
             write_spaces(session, paths)
+            # Two rows of a site without an icon, below the GitHub row.
+            spaces = session.read_spaces()
+            spaces["spaces"][0]["resources"] += [
+                {"kind": "link", "name": f"Nowhere {n}", "value": f"https://nowhere.test/{n}"}
+                for n in (1, 2)]
+            with open(session.spaces_path, "w", encoding="utf-8") as f:
+                json.dump(spaces, f)
             os.makedirs(os.path.dirname(session.settings_path), exist_ok=True)
             with open(session.settings_path, "w", encoding="utf-8") as f:
                 f.write(f"[General]\nhasLaunched=true\nfaviconBaseURL={service.base}\n")
@@ -346,17 +359,30 @@ def test_site_icons_come_from_the_service_then_its_cache(stowly):
                 r, g, b = png_pixel(picture, icon_x, icon_y)
                 return r > 180 and g < 90 and b < 90
 
+            github = "/s2/favicons?domain=github.com&sz=64"
+            nowhere = "/s2/favicons?domain=nowhere.test&sz=64"
             for launch in (1, 2):
                 session.launch()
                 session.wait_until_running()
-                session.key("alt+space")
-                panel = session.wait_for_window(PANEL)
-                harness.wait_until(lambda: icon_is_red(panel), harness.WAIT_TIMEOUT,
-                                   f"the site icon on screen (launch {launch})")
+                for show in (1, 2):
+                    session.key("alt+space")
+                    panel = session.wait_for_window(PANEL)
+                    harness.wait_until(lambda: icon_is_red(panel), harness.WAIT_TIMEOUT,
+                                       f"the site icon on screen (launch {launch}, show {show})")
+                    harness.wait_until(lambda: nowhere in service.requests, harness.WAIT_TIMEOUT,
+                                       "the request for the site without an icon")
+                    wait_for_keyboard(session, panel)
+                    session.key("alt+space")
+                    session.wait_for_no_window(PANEL)
                 session.signal_stowly(signal.SIGTERM)
                 assert session.wait_for_exit() == 0
-            # Asked for once, exactly as the service expects; the second start used the cache.
-            assert service.requests == ["/s2/favicons?domain=github.com&sz=64"], service.requests
+                # A site without an icon shows the globe and leaves the log alone.
+                assert "QQuickImage" not in session.log() and "nowhere" not in session.log(), \
+                    session.log()
+            # Each icon asked for once per run, exactly as the service expects, however many
+            # rows and shows: GitHub's came from the cache at the second start, the failure was
+            # asked again once.
+            assert sorted(service.requests) == [github, nowhere, nowhere], service.requests
             cache = os.path.join(session.cache_home, "Stowly", "favicons")
             assert any(files for _, _, files in os.walk(cache)), "nothing in the icon cache"
     finally:

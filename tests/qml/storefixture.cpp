@@ -55,6 +55,13 @@ Store *StoreFixture::makeStore(const QJsonValue &spaces, int activeIndex)
     return new Store(nullptr, nullptr, path, this);
 }
 
+void StoreFixture::syncTags(Store *store, const QString &tag, const QStringList &paths)
+{
+    QHash<QString, QSet<QString>> map;
+    map.insert(tag.toLower(), QSet<QString>(paths.cbegin(), paths.cend()));
+    store->syncFinderTaggedFiles(map);
+}
+
 QString StoreFixture::tempPath(const QString &name) const
 {
     return m_dir.filePath(name);

@@ -27,6 +27,9 @@ public:
     Q_INVOKABLE void dragBy(Store *store, double dx) { store->dragBy(dx, 380); }
     Q_INVOKABLE void endDrag(Store *store) { store->endDrag(380); }
     Q_INVOKABLE void showToast(Store *store, const QString &text) { store->showToast(text); }
+    // What the tag monitor hands over when `paths` carry the tag `tag` (and nothing else does).
+    Q_INVOKABLE void syncTags(Store *store, const QString &tag, const QStringList &paths);
+    Q_INVOKABLE void prepareForShow(Store *store) { store->prepareForShow(); }
     // Replaces the clipboard's text.
     Q_INVOKABLE void setClipboardText(const QString &text);
     Q_INVOKABLE QString homePath() const;

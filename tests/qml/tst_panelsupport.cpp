@@ -8,12 +8,78 @@
 #include "panel/panelbridge.h"
 #include "panel/shadowprovider.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <pwd.h>
+
+namespace {
+
+// A local stand-in for the favicon service: a red square for domain=good.test (cacheable for a
+// day), 404 for any other domain; it records the request paths.
+class IconService : public QObject {
+public:
+    IconService()
+    {
+        QImage red(64, 64, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, this,
+                                 [this, socket] { answer(socket); });
+        });
+    }
+
+    QUrl base() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    }
+    QStringList requests;
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->readAll();
+        const QByteArray path = head.split(' ').value(1);
+        requests.append(QString::fromLatin1(path));
+        QByteArray reply;
+        if (path.contains("domain=good.test&")) {
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
+                    "Cache-Control: public, max-age=86400\r\nContent-Length: " +
+                    QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png;
+        } else {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        }
+        socket->write(reply);
+        socket->flush();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_png;
+};
+
+// Asks the loader for `url` and waits until it has an answer; returns the state.
+FaviconLoader::State settle(FaviconLoader &loader, const QUrl &url)
+{
+    if (loader.request(url) == FaviconLoader::Loading) {
+        QSignalSpy finished(&loader, &FaviconLoader::finished);
+        if (!finished.wait(10000))
+            return FaviconLoader::Loading;
+    }
+    return loader.state(url);
+}
+
+} // namespace
 
 class TestPanelSupport : public QObject {
     Q_OBJECT
@@ -29,6 +95,7 @@ private Q_SLOTS:
     void faviconBase_data();
     void faviconBase();
     void faviconUrl();
+    void faviconsAreAskedForOncePerRun();
     void dropTargetTakes_data();
     void dropTargetTakes();
     void iconsAreDrawnInTheirColour();
@@ -202,6 +269,53 @@ void TestPanelSupport::faviconUrl()
     QVERIFY(Favicons::iconUrl(base, QString()).isEmpty());
     QVERIFY(Favicons::cacheFolder().startsWith(m_home.path()));
     QVERIFY(Favicons::cacheFolder().endsWith(QStringLiteral("/Stowly/favicons")));
+}
+
+void TestPanelSupport::faviconsAreAskedForOncePerRun()
+{
+    IconService service;
+    const QUrl good = Favicons::iconUrl(service.base(), QStringLiteral("good.test"));
+    const QUrl unknown = Favicons::iconUrl(service.base(), QStringLiteral("unknown.test"));
+    // Nothing listens there: the connection is refused, as offline.
+    const QUrl unreachable =
+        Favicons::iconUrl(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("a.test"));
+    {
+        FaviconLoader loader(nullptr);
+        QCOMPARE(settle(loader, good), FaviconLoader::Ready);
+        QCOMPARE(loader.image(good).size(), QSize(32, 32));
+        QCOMPARE(loader.image(good).pixelColor(16, 16), QColor(Qt::red));
+        QCOMPARE(settle(loader, unknown), FaviconLoader::Failed);
+        QVERIFY(loader.image(unknown).isNull());
+        QCOMPARE(settle(loader, unreachable), FaviconLoader::Failed);
+        QCOMPARE(loader.fetches(), 3);
+
+        // Shown again, and by many rows: nothing is asked a second time, failures included.
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(loader.request(good), FaviconLoader::Ready);
+            QCOMPARE(loader.request(unknown), FaviconLoader::Failed);
+            QCOMPARE(loader.request(unreachable), FaviconLoader::Failed);
+        }
+        QCOMPARE(loader.fetches(), 3);
+        QCOMPARE(loader.request(QUrl()), FaviconLoader::Failed);
+        QCOMPARE(service.requests.size(), 2);
+    }
+    // The next run: the icon that answered comes from the disk cache, the failure is asked again.
+    FaviconLoader nextRun(nullptr);
+    QCOMPARE(settle(nextRun, good), FaviconLoader::Ready);
+    QCOMPARE(settle(nextRun, unknown), FaviconLoader::Failed);
+    QCOMPARE(service.requests,
+             QStringList({QStringLiteral("/s2/favicons?domain=good.test&sz=64"),
+                          QStringLiteral("/s2/favicons?domain=unknown.test&sz=64"),
+                          QStringLiteral("/s2/favicons?domain=unknown.test&sz=64")}));
+
+    // The image provider draws what the loader holds, under the address the rows use.
+    FaviconProvider provider;
+    QCOMPARE(settle(*provider.loader(), good), FaviconLoader::Ready);
+    const QString id = provider.loader()->imageSource(good).toString().mid(
+        QStringLiteral("image://favicon/").size());
+    QSize size;
+    QCOMPARE(provider.requestImage(id, &size, QSize(16, 16)).size(), QSize(16, 16));
+    QCOMPARE(size, QSize(32, 32));
 }
 
 void TestPanelSupport::dropTargetTakes_data()

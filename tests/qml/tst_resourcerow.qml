@@ -231,6 +231,29 @@ PanelTestCase {
         compare(find("editName", r).text, "GitHub");
     }
 
+    // "Edit…" on a row below the fold scrolls the list until the whole editor shows.
+    function test_editorOpensInView() {
+        const links = [];
+        for (let r = 0; r < 12; ++r)
+            links.push({ name: "Link " + r, value: "https://example.org/" + r, kind: "link" });
+        makePanel([{ name: "Inbox", color: "blue", resources: links }]);
+        const list = findAll("", page(0)).find(i => i.draft !== undefined);
+        const pager = find("pager");
+        const id = list.model.idAt(11);
+        panel.resourceMenu.editRequested(id);
+        const inView = () => {
+            const r = rows().find(i => i.resourceId === id);
+            if (!r || !r.editing || !findChild(r, "editHint"))
+                return false;
+            const top = r.mapToItem(pager, 0, 0).y;
+            return top >= 0 && top + r.height <= pager.height
+                    && r.height === find("editHint", r).mapToItem(r, 0, 0).y
+                                    + find("editHint", r).height + 8;
+        };
+        tryVerify(inView, 3000, "the editor of the last row wholly in view");
+        tryVerify(() => find("editName", rows().find(i => i.resourceId === id)).activeFocus);
+    }
+
     function test_footerIndicatorAndToast() {
         makePanel(standardSpaces(), 1);
         const indicator = find("indicator");
@@ -239,6 +262,9 @@ PanelTestCase {
         verify(!isShown(toast));
         tryCompare(find("capsule1"), "width", 24);
         compare(find("capsule0").width, 14);
+        verify(findChild(find("capsule1"), "capsuleTip") === null, "tips are made on hover");
+        mouseMove(find("capsule1"));
+        tryVerify(() => findChild(find("capsule1"), "capsuleTip") !== null);
         compare(find("capsuleTip", find("capsule1")).text, "Work  Ctrl+2");
         mouseClick(find("capsule2"));
         compare(store.activeIndex, 2);

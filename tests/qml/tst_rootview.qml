@@ -273,4 +273,68 @@ PanelTestCase {
         mouseClick(close);
         verify(panel.visible);
     }
+
+    // The page of the Space on show, as a list.
+    function section() {
+        return findAll("", page(0)).find(i => i.draft !== undefined);
+    }
+
+    // The tag sync changes the list without a transition: a row it inserts is where it belongs
+    // and wholly there at once, so a click lands on the row under the pointer.
+    function test_tagSyncChangesTheListWithoutTransition() {
+        makePanel(twoSpaces());
+        const list = section();
+        tryVerify(() => list.populated);
+        const tagged = fixture.makeFile("tagged.txt");
+        fixture.syncTags(store, "Inbox", [tagged]);
+        const added = findAll("", page(0)).find(i => i.name === "tagged.txt" && i.isSelected !== undefined);
+        verify(added, "the synced row is laid out at once");
+        verify(!list.add.running && !list.displaced.running);
+        compare(added.opacity, 1);
+        const above = findAll("", page(0)).find(i => i.name === "GitHub" && i.isSelected !== undefined);
+        compare(added.y, above.y + above.height);
+        wait(60);
+        compare(added.opacity, 1);
+
+        // The user's own add still slides in.
+        panel.bridge.addFromText("https://example.org/new");
+        list.forceLayout();
+        verify(list.add.running, "a user's add is animated");
+    }
+
+    // Shown again, the panel is already in its closed state: the search field, the selector
+    // and the row editor close without a transition.
+    function test_reShowResetsWithoutTransition() {
+        makePanel(twoSpaces());
+        const field = find("searchField");
+        const chevron = find("chevron");
+        store.isSearchOpen = true;
+        store.showSelector = true;
+        tryCompare(field, "opacity", 1);
+        tryCompare(chevron, "rotation", 180);
+        store.showSelector = false;
+        tryCompare(chevron, "rotation", 0);
+        const list = section();
+        const id = list.model.idAt(1);
+        panel.resourceMenu.editRequested(id);
+        const row = findAll("", page(0)).find(i => i.resourceId === id && i.isSelected !== undefined);
+        tryVerify(() => row.editing);
+        store.showSelector = true;
+        tryCompare(find("selectorLoader"), "status", Loader.Ready);
+        tryCompare(row.children[0], "opacity", 1);
+
+        fixture.prepareForShow(store);
+        compare(field.opacity, 0);
+        verify(!field.visible);
+        compare(chevron.rotation, 0);
+        verify(!find("selectorLoader").active, "the selector is gone, not fading");
+        verify(!row.editing);
+        compare(row.children[0].opacity, 0, "the editor's fill is gone, not fading");
+
+        // Closed by the user, the field still fades.
+        store.isSearchOpen = true;
+        tryCompare(field, "opacity", 1);
+        store.isSearchOpen = false;
+        verify(field.opacity > 0 && field.visible, "the user's close fades the field");
+    }
 }

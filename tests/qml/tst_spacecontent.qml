@@ -176,8 +176,7 @@ PanelTestCase {
 
     function test_pagerRowIsShiftedToTheSpaceOnShow() {
         makePanel(spacesWith([]), 1);
-        const pager = find("pager");
-        const strip = page(1).parent;
+        const strip = find("pagerStrip");
         tryCompare(strip, "x", -380);
         panel.bridge.switchTo(0);
         tryCompare(strip, "x", 0);
@@ -187,5 +186,68 @@ PanelTestCase {
         fixture.endDrag(store);
         tryCompare(strip, "x", 0);
         compare(store.activeIndex, 0);
+    }
+
+    function manySpaces(count, rowsInFirst) {
+        const spaces = [];
+        for (let i = 0; i < count; ++i)
+            spaces.push({ name: "Space " + i, color: "blue", resources: [] });
+        for (let r = 0; r < rowsInFirst; ++r)
+            spaces[0].resources.push({ name: "Link " + r, value: "https://example.org/" + r,
+                                       kind: "link" });
+        return spaces;
+    }
+
+    // The positions of the Spaces whose pages exist.
+    function builtPages() {
+        return findAll("pageSlot").filter(s => s.item !== null).map(s => s.index)
+                                  .sort((a, b) => a - b);
+    }
+
+    // Every page under the row's position, whole or in part, exists.
+    function seenPagesAreBuilt(strip) {
+        const first = Math.floor(-strip.x / 380), last = Math.ceil((380 - strip.x) / 380) - 1;
+        const built = builtPages();
+        for (let i = first; i <= last; ++i) {
+            if (!built.includes(i))
+                return false;
+        }
+        return true;
+    }
+
+    function test_onlyReachablePagesAreBuilt() {
+        makePanel(manySpaces(9, 200));
+        const strip = find("pagerStrip");
+        compare(builtPages(), [0, 1]);
+        // A long list builds the rows in view, not one per resource.
+        const rows = findAll("", page(0)).filter(i => i.resourceId !== undefined
+                                                   && i.isSelected !== undefined);
+        verify(rows.length > 0 && rows.length < 20, rows.length + " rows built");
+
+        // Paging: the slide passes over pages 1 to 4 and builds each one it shows.
+        panel.bridge.switchTo(5);
+        let missing = 0;
+        tryVerify(() => {
+            if (!seenPagesAreBuilt(strip))
+                ++missing;
+            return strip.x === -5 * 380;
+        }, 3000);
+        compare(missing, 0, "a page the slide showed was not built");
+        compare(builtPages(), [4, 5, 6]);
+        verify(page(5).isActive);
+        verify(!page(4).isActive);
+
+        // A swipe reveals the neighbour, which is there, and turns to it; the last Space has
+        // one neighbour only.
+        panel.bridge.switchTo(8);
+        tryCompare(strip, "x", -8 * 380);
+        compare(builtPages(), [7, 8]);
+        fixture.dragBy(store, 200);
+        tryCompare(strip, "x", -8 * 380 + 200);
+        verify(seenPagesAreBuilt(strip));
+        fixture.endDrag(store);
+        compare(store.activeIndex, 7);
+        tryCompare(strip, "x", -7 * 380);
+        compare(builtPages(), [6, 7, 8]);
     }
 }

@@ -298,8 +298,16 @@ private Q_SLOTS:
         store->setIsAddingResource(true);
         store->setEditingResourceID(QUuid::createUuid());
         store->dragBy(30, 380);
+        // The reset's signals go out while the Store says it prepares the show.
+        QList<Store::Activity> seen;
+        connect(store.get(), &Store::isSearchOpenChanged, this,
+                [&] { seen.append(store->activity()); });
+        connect(store.get(), &Store::editingResourceIDChanged, this,
+                [&] { seen.append(store->activity()); });
 
         store->prepareForShow();
+        QCOMPARE(seen, QList<Store::Activity>(2, Store::Activity::PreparingForShow));
+        QCOMPARE(store->activity(), Store::Activity::None);
         QCOMPARE(store->query(), QString());
         QVERIFY(!store->isSearchOpen());
         QCOMPARE(store->selectedResult(), 0);

@@ -45,6 +45,32 @@ private Q_SLOTS:
         QVERIFY(!store->isSavePending());
     }
 
+    // The sync's change signals go out while the Store says it is syncing (views show them
+    // without transitions); a sync that changes nothing says nothing.
+    void aSyncIsToldApartFromTheUsersChanges()
+    {
+        Fixture fx;
+        auto store = fx.makeStore({space(QStringLiteral("Work"))});
+        const QString plan = fx.makeFile(QStringLiteral("plan.pdf"), "Work");
+        QList<Store::Activity> seen;
+        connect(store.get(), &Store::resourcesInserted, this,
+                [&] { seen.append(store->activity()); });
+        connect(store.get(), &Store::spacesChanged, this, [&] { seen.append(store->activity()); });
+        QSignalSpy activity(store.get(), &Store::activityChanged);
+
+        store->syncFinderTaggedFiles({{QStringLiteral("work"), {plan}}});
+        QCOMPARE(seen, QList({Store::Activity::SyncingTags, Store::Activity::SyncingTags}));
+        QCOMPARE(activity.size(), 2);
+        QCOMPARE(store->activity(), Store::Activity::None);
+
+        store->syncFinderTaggedFiles({{QStringLiteral("work"), {plan}}});
+        QCOMPARE(activity.size(), 2);
+
+        seen.clear();
+        store->add({Resource::from(QUrl::fromLocalFile(fx.makeFile(QStringLiteral("b.txt"))))});
+        QCOMPARE(seen, QList({Store::Activity::None, Store::Activity::None}));
+    }
+
     void newFilesAreAppendedInPathOrder()
     {
         Fixture fx;

@@ -158,10 +158,18 @@ Item {
                     }
 
                     HoverHandler { id: capsuleHover }
-                    HoverTip {
-                        objectName: "capsuleTip"
-                        text: item.name + "  Ctrl+" + (item.index + 1)
-                        shown: capsuleHover.hovered
+                    // Made on first hover only: with many Spaces, a tip per capsule is costly.
+                    Loader {
+                        id: tip
+                        // Inside the loader, "item" names what it loaded, not the capsule.
+                        readonly property string text: parent.name + "  Ctrl+" + (parent.index + 1)
+                        anchors.fill: parent
+                        active: capsuleHover.hovered
+                        sourceComponent: HoverTip {
+                            objectName: "capsuleTip"
+                            text: tip.text
+                            shown: capsuleHover.hovered
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -183,6 +183,7 @@ Item {
                     color: Theme.tertiary
                     rotation: root.store.showSelector ? 180 : 0
                     Behavior on rotation {
+                        enabled: root.bridge.animates
                         NumberAnimation { duration: Theme.springDuration(0.2)
                                           easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
                     }
@@ -243,7 +244,9 @@ Item {
             border.color: Theme.border
             visible: root.store.isSearchOpen || opacity > 0
             opacity: root.store.isSearchOpen ? 1 : 0
+            // The reset before a show closes the field at once: it is closed when the panel appears.
             Behavior on opacity {
+                enabled: root.bridge.animates
                 NumberAnimation { duration: 160; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
             }
 

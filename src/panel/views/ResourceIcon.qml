@@ -1,8 +1,9 @@
 import QtQuick
+import Stowly.Panel
 
 // A resource's icon in a 20 × 20 frame: the file's icon from the icon theme, or for a link the
 // site's icon from the favicon service, with a globe (or an envelope for mail) until it arrives
-// or when there is none.
+// or when there is none. The loader asks for each icon once per run and keeps quiet on failures.
 Item {
     id: root
 
@@ -12,7 +13,12 @@ Item {
     required property bool isMail
 
     readonly property real pixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
-    readonly property bool faviconShown: favicon.status === Image.Ready
+    // Read again whenever an icon arrives or fails; asks for this one when nothing is known yet.
+    readonly property int faviconState: isLink && faviconUrl.toString() !== ""
+                                        ? (FaviconLoader.revision, FaviconLoader.request(faviconUrl))
+                                        : FaviconLoader.Failed
+    readonly property bool faviconShown: faviconState === FaviconLoader.Ready
+                                         && favicon.status === Image.Ready
 
     implicitWidth: 20
     implicitHeight: 20
@@ -38,9 +44,8 @@ Item {
             anchors.centerIn: parent
             width: 16
             height: 16
-            source: root.isLink ? root.faviconUrl : ""
-            sourceSize: Qt.size(64, 64)
-            asynchronous: true
+            source: root.faviconState === FaviconLoader.Ready ? FaviconLoader.imageSource(root.faviconUrl) : ""
+            sourceSize: Qt.size(Math.ceil(16 * root.pixelRatio), Math.ceil(16 * root.pixelRatio))
             fillMode: Image.PreserveAspectFit
             smooth: true
             mipmap: true

@@ -51,6 +51,7 @@ Item {
         color: Theme.hover
         opacity: (root.hovering || root.editing) && !root.isSelected && !root.flashing ? 1 : 0
         Behavior on opacity {
+            enabled: root.bridge.animates
             NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeOut }
         }
     }
@@ -319,6 +320,7 @@ Item {
                     onAccepted: editor.commit()
                 }
                 Text {
+                    objectName: "editHint"
                     text: "↩ save · esc cancel"
                     font.pointSize: Theme.pt(10.5)
                     color: Theme.tertiary

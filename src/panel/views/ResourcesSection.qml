@@ -31,6 +31,30 @@ ListView {
     property bool populated: false
     Component.onCompleted: Qt.callLater(() => root.populated = true)
 
+    // Set while the Store changes things by itself (the tag sync, the reset before a show). The
+    // list lays those changes out before it is released, so they land without transitions: a
+    // row a sync inserts must not slide under the pointer.
+    property bool quiet: false
+    Connections {
+        target: root.bridge
+        function onAnimatesChanged() {
+            if (!root.bridge.animates) {
+                root.quiet = true;
+            } else {
+                root.forceLayout();
+                root.quiet = false;
+            }
+        }
+    }
+
+    // Keeps the open row editor wholly in view, when it opens and as it grows.
+    function revealRow(row: int): void {
+        Qt.callLater(() => {
+            if (row >= 0 && row < count)
+                root.positionViewAtIndex(row, ListView.Contain);
+        });
+    }
+
     boundsBehavior: Flickable.StopAtBounds
     Accessible.role: Accessible.List
     Accessible.name: "Resources"
@@ -71,8 +95,12 @@ ListView {
     }
 
     delegate: ResourceRow {
+        id: row
+        required property int index
         ListView.onPooled: pooled = true
         ListView.onReused: pooled = false
+        onEditingChanged: if (editing) root.revealRow(index)
+        onHeightChanged: if (editing) root.revealRow(index)
         width: ListView.view.width
         spaceId: root.spaceId
         bridge: root.bridge
@@ -146,7 +174,7 @@ ListView {
 
     // New rows fade and slide in from the top, removed ones leave the same way.
     add: Transition {
-        enabled: root.populated
+        enabled: root.populated && !root.quiet
         ParallelAnimation {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.springDuration(0.24)
                               easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
@@ -155,7 +183,7 @@ ListView {
         }
     }
     remove: Transition {
-        enabled: root.populated
+        enabled: root.populated && !root.quiet
         ParallelAnimation {
             NumberAnimation { property: "opacity"; to: 0; duration: Theme.springDuration(0.22)
                               easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
@@ -164,7 +192,7 @@ ListView {
         }
     }
     displaced: Transition {
-        enabled: root.populated
+        enabled: root.populated && !root.quiet
         NumberAnimation { properties: "x,y"; duration: Theme.springDuration(0.22)
                           easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.spring }
         NumberAnimation { property: "opacity"; to: 1; duration: 0 }

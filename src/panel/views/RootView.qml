@@ -127,7 +127,9 @@ Item {
         Connections {
             target: root.store
             function onShowSelectorChanged() {
-                selectorLoader.closing = !root.store.showSelector && selectorLoader.item !== null;
+                // Closed by the reset before a show, it is simply gone.
+                selectorLoader.closing = !root.store.showSelector && selectorLoader.item !== null
+                                         && root.bridge.animates;
             }
         }
         sourceComponent: SpaceSelector {

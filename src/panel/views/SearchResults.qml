@@ -33,6 +33,11 @@ ListView {
         }
     }
 
+    function revealRow(row: int): void {
+        if (row >= 0 && row < count)
+            positionViewAtIndex(row, ListView.Contain);
+    }
+
     header: SectionLabel {
         objectName: "resultsLabel"
         width: ListView.view ? ListView.view.width : 0
@@ -78,6 +83,9 @@ ListView {
         required property int index
         ListView.onPooled: pooled = true
         ListView.onReused: pooled = false
+        // The open row editor stays wholly in view, as in the Space's list.
+        onEditingChanged: if (editing) Qt.callLater(root.revealRow, index)
+        onHeightChanged: if (editing) Qt.callLater(root.revealRow, index)
         width: ListView.view.width
         spaceId: root.bridge.activeSpaceId
         bridge: root.bridge
