@@ -13,6 +13,8 @@ public:
         // Show or hide the panel of the Stowly that runs; start one (with its panel) when none
         // does.
         toggle,
+        // Open the settings window of the Stowly that runs; start one when none does.
+        settings,
         help,
         version,
         // Unknown command or option: `error` says which.

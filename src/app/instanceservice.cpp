@@ -11,3 +11,8 @@ void InstanceService::Toggle()
 {
     Q_EMIT toggleRequested();
 }
+
+void InstanceService::Settings()
+{
+    Q_EMIT settingsRequested();
+}

@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
         return 2;
     case CommandLine::Action::run:
     case CommandLine::Action::toggle:
+    case CommandLine::Action::settings:
         break;
     }
 
@@ -69,9 +70,11 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const bool toggle = commandLine.action() == CommandLine::Action::toggle;
+    const bool settings = commandLine.action() == CommandLine::Action::settings;
     SingleInstance instance;
-    switch (
-        instance.claim(toggle ? SingleInstance::Request::toggle : SingleInstance::Request::show)) {
+    switch (instance.claim(toggle     ? SingleInstance::Request::toggle
+                           : settings ? SingleInstance::Request::settings
+                                      : SingleInstance::Request::show)) {
     case SingleInstance::Outcome::forwarded:
         return 0;
     case SingleInstance::Outcome::failed:
@@ -90,7 +93,11 @@ int main(int argc, char *argv[])
                      &Application::openPanel);
     QObject::connect(&instance, &SingleInstance::toggleRequested, &application,
                      &Application::togglePanel);
+    QObject::connect(&instance, &SingleInstance::settingsRequested, &application,
+                     &Application::openSettings);
 
     application.start(toggle);
+    if (settings)
+        application.openSettings();
     return QApplication::exec();
 }

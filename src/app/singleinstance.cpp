@@ -29,8 +29,15 @@ constexpr unsigned long kLockRetryMs = 100;
 
 QString methodFor(SingleInstance::Request request)
 {
-    return request == SingleInstance::Request::toggle ? QStringLiteral("Toggle")
-                                                      : QStringLiteral("Show");
+    switch (request) {
+    case SingleInstance::Request::toggle:
+        return QStringLiteral("Toggle");
+    case SingleInstance::Request::settings:
+        return QStringLiteral("Settings");
+    case SingleInstance::Request::show:
+        break;
+    }
+    return QStringLiteral("Show");
 }
 
 } // namespace
@@ -40,6 +47,8 @@ SingleInstance::SingleInstance(QObject *parent)
 {
     connect(m_service, &InstanceService::showRequested, this, &SingleInstance::showRequested);
     connect(m_service, &InstanceService::toggleRequested, this, &SingleInstance::toggleRequested);
+    connect(m_service, &InstanceService::settingsRequested, this,
+            &SingleInstance::settingsRequested);
 }
 
 SingleInstance::~SingleInstance()

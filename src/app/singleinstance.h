@@ -13,7 +13,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    enum class Request { show, toggle };
+    enum class Request { show, toggle, settings };
     enum class Outcome {
         // This process is the one Stowly of the session.
         primary,
@@ -35,6 +35,7 @@ Q_SIGNALS:
     // Requests from later starts, on the main thread.
     void showRequested();
     void toggleRequested();
+    void settingsRequested();
 
 private:
     Outcome claimOnBus(Request request);
