@@ -23,8 +23,9 @@ ColorScheme::ColorScheme(QObject *parent) : QObject(parent)
     m_dark = paletteIsDark();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // The signal's variant argument is read from the message itself.
         bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                    SLOT(onSettingChanged(QDBusMessage)));
         readPortal();
     }
     // A palette change (a theme switch on desktops without the portal) is seen by the
@@ -103,11 +104,12 @@ void ColorScheme::onRead(QDBusPendingCallWatcher *watcher, bool retryWithRead)
     }
 }
 
-void ColorScheme::onSettingChanged(const QString &group, const QString &key,
-                                   const QDBusVariant &value)
+void ColorScheme::onSettingChanged(const QDBusMessage &message)
 {
-    if (group == kGroup && key == kKey)
-        setPortalValue(darkFromValue(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == kGroup &&
+        arguments.at(1).toString() == kKey)
+        setPortalValue(darkFromValue(arguments.at(2)));
 }
 
 void ColorScheme::setPortalValue(std::optional<bool> dark)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
 
 #include <optional>
 
-class QDBusMessage;
 class QDBusPendingCallWatcher;
 
 // Whether the desktop prefers dark windows: the desktop portal's org.freedesktop.appearance
@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void onSettingChanged(const QDBusMessage &message);
 
 private:
     void readPortal();

@@ -16,8 +16,26 @@ import time
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def _install_bus_service(session):
+    """Lets the session's private bus start the accessibility bus on demand, as a desktop's
+    does (the harness's bus only activates services from its own folder)."""
+    folder = os.path.join(session.root, "bus-services")
+    path = os.path.join(folder, "org.a11y.Bus.service")
+    if os.path.isdir(folder) and not os.path.exists(path):
+        with open(path, "w") as f:
+            f.write(f"[D-BUS Service]\nName=org.a11y.Bus\nExec={BUS_LAUNCHER}\n")
+        # The bus notices new service files by itself; asking it to reload makes it certain.
+        session.run(["dbus-send", "--session", "--type=method_call", "--print-reply",
+                     "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.ReloadConfig"], check=False)
+
+
 def launch_env(session, **extra):
     """The environment for a Stowly that shows itself on the accessibility bus."""
+    _install_bus_service(session)
     env = session.env(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **extra)
     env.pop("NO_AT_BRIDGE", None)
     return env
@@ -45,8 +63,8 @@ def find(session, name, role=None, timeout=20):
 
 
 def act(session, name, role=None, action=None):
-    """Runs the object's action `action` (its first one by default), as a screen reader's user
-    would; returns the object as it was found."""
+    """Runs the object's action `action` (by default Toggle, else Press, else its first), as a
+    screen reader's user would; returns the object as it was found."""
     return _ask(session, "act", name, role or "", action or "")
 
 
@@ -116,7 +134,10 @@ def _main(argv):
         action = node.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         wanted = argv[3] if len(argv) > 3 and argv[3] else None
-        index = names.index(wanted) if wanted else 0
+        if not wanted:
+            # What a screen reader's user means by activating it.
+            wanted = next((n for n in ("Toggle", "Press") if n in names), names[0])
+        index = names.index(wanted)
         if not action.doAction(index):
             print(f"action {names[index]!r} of {name!r} failed", file=sys.stderr)
             return 1

@@ -52,6 +52,8 @@ Column {
                     }
                     Text {
                         objectName: "opacityPercent"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.bridge.percentText(root.bridge.prefs.windowOpacity)
@@ -97,7 +99,11 @@ Column {
                     checked: root.launchAtLogin
                     padding: 0
                     Accessible.name: "Launch at Login"
-                    onToggled: {
+                    Accessible.description: root.loginError
+                    // Turned by a click, a key or an assistive technology's toggle action.
+                    onCheckedChanged: {
+                        if (checked === root.launchAtLogin)
+                            return;
                         root.applyLaunchAtLogin(checked);
                         checked = Qt.binding(() => root.launchAtLogin);
                     }

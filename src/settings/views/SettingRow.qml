@@ -31,6 +31,8 @@ Item {
             color: Chrome.label
             font.pointSize: Theme.pt(13)
             elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "detail"
@@ -41,6 +43,8 @@ Item {
             color: Chrome.secondary
             font.pointSize: Theme.pt(11)
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     // Level with the title's line.

@@ -141,6 +141,8 @@ Control {
                     }
                     Text {
                         objectName: "paneSubtitle"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: root.current.subtitle
                         textFormat: Text.PlainText
                         color: Chrome.secondary

@@ -413,6 +413,8 @@ Column {
                         }
                         Text {
                             objectName: "intensityPercent"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             text: root.bridge.percentText(root.selected.intensity)
@@ -605,6 +607,8 @@ Column {
             Accessible.name: "Delete " + root.selected.name + "?"
             Text {
                 objectName: "confirmTitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: 280
                 text: "Delete " + root.selected.name + "?"
                 textFormat: Text.PlainText
