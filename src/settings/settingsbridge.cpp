@@ -144,7 +144,9 @@ QString SettingsBridge::detailText(const Shortcuts &shortcuts, Shortcuts::Bindin
 {
     QString detail;
     const QStringList others = shortcuts.conflicts(shortcuts.binding(binding), binding);
-    if (others.isEmpty()) {
+    if (others.isEmpty() && !problem.isEmpty()) {
+        // The problem takes the description's place: it is what the user needs to know.
+    } else if (others.isEmpty()) {
         for (const Shortcuts::Action &action : Shortcuts::actions()) {
             if (action.binding == binding)
                 detail = action.description;

@@ -62,7 +62,8 @@ public:
     Q_INVOKABLE void setBinding(int binding, const Shortcut &shortcut);
     Q_INVOKABLE void restoreDefaults();
     // A row's detail: the description, or "Also assigned to …." when other actions share the
-    // binding; the registration problem of the toggle binding comes after either.
+    // binding; a registration problem of the toggle binding replaces the description and follows
+    // a conflict.
     static QString detailText(const Shortcuts &shortcuts, Shortcuts::Binding binding,
                               const QString &problem);
     // What the Show Stowly row says when registering `shortcut` answered `status`.

@@ -136,7 +136,13 @@ void SettingsWindowController::closed()
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.get() && event->type() == QEvent::Close)
+    if (watched == m_window.get() && event->type() == QEvent::Close) {
         closed();
+        // Hidden rather than closed: closing would also destroy the native window, which the
+        // next show would then have to make again.
+        event->ignore();
+        m_window->hide();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }

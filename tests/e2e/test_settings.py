@@ -134,7 +134,7 @@ def test_tray_and_command_line_open_one_centred_focused_window(stowly):
         session._spawn("xmessage", ["xmessage", "-title", "Other window", "another application"])
         other = session.wait_for_window("^Other window$")
         harness.wait_until(lambda: session.active_window() == other, what="the other's focus")
-        session.launch()
+        session.launch(env=atspi.launch_env(session))
         session.wait_until_running()
         # From the tray's menu.
         session.click_window(session.wait_for_tray_icon())
@@ -147,13 +147,20 @@ def test_tray_and_command_line_open_one_centred_focused_window(stowly):
         session.xdotool("windowmove", str(window), "10", "10")
         session.xdotool("windowactivate", str(other))
         harness.wait_until(lambda: session.active_window() == other, what="the other's focus")
-        assert open_settings(session) == window
-        assert session.find_windows(SETTINGS) == [window], "a second settings window"
+        open_settings(session)
+        harness.wait_until(lambda: session.find_windows(SETTINGS) == [window],
+                           what=f"the one settings window {window}, not "
+                           f"{session.find_windows(SETTINGS)}")
         assert_centred_and_focused(session, window)
-        # Closed and opened again: the same window, kept hidden meanwhile.
+        # Closed and opened again: the same window, kept hidden meanwhile, on the pane it showed.
+        click_pane(session, window, "shortcuts")
         close_settings(session, window)
-        assert open_settings(session) == window
+        open_settings(session)
+        harness.wait_until(lambda: session.find_windows(SETTINGS) == [window],
+                           what="the same window again")
         assert_centred_and_focused(session, window)
+        assert "selected" in control(session, "Shortcuts", "page tab")["states"]
+        control(session, "Alt+Space")
 
 
 def test_settings_command_starts_stowly(stowly):
@@ -217,6 +224,22 @@ def test_recording_the_current_hot_key_again(stowly):
         # And the hot key is back.
         session.key("alt+space")
         session.wait_for_window(PANEL)
+
+
+def test_show_stowly_row_says_when_the_hot_key_is_taken(stowly):
+    with harness.Session(stowly, name="settings-taken") as session:
+        session.x.grab_key("space", 8)  # Alt+Space, as many window managers hold it
+        start(session)
+        window = open_settings(session)
+        click_pane(session, window, "shortcuts")
+        message = ("Alt+Space is taken by another program. Choose another shortcut, or bind "
+                   "“stowly toggle” in your desktop's keyboard settings.")
+        harness.wait_until(lambda: message in atspi.texts(session), what="the row's message")
+        # A binding that registers clears it.
+        record_toggle(session, window, "ctrl+alt+k")
+        harness.wait_until(lambda: message not in atspi.texts(session)
+                           and "Works anywhere on your desktop" in atspi.texts(session),
+                           what="the description back")
 
 
 # --- Launch at Login, through the accessibility bus ----------------------------------------------

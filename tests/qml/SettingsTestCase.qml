@@ -44,6 +44,9 @@ TestCase {
         prefs = fixture.makePrefs();
         // Not a temporary object: it must outlive the view, which is destroyed after the test.
         bridge = bridgeComponent.createObject(null, { store: store, prefs: prefs });
+        // The preferences are stored between tests: each starts from the defaults.
+        bridge.restoreDefaults();
+        prefs.windowOpacity = 1.0;
         view = createTemporaryObject(rootComponent, root, { bridge: bridge, width: 680,
                                                             height: 1000 });
         verify(view, "view");

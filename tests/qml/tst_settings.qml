@@ -103,10 +103,14 @@ SettingsTestCase {
         makeView();
         showPane("shortcuts");
         bridge.hotKeyProblem = "Alt+Space is taken by another program.";
-        compare(find("shortcutRow0").detail,
-                "Works anywhere on your desktop Alt+Space is taken by another program.");
+        compare(find("shortcutRow0").detail, "Alt+Space is taken by another program.");
         bridge.hotKeyProblem = "";
         compare(find("shortcutRow0").detail, "Works anywhere on your desktop");
+        // After a conflict it still shows.
+        record(0, 36, ctrl, "\r");
+        bridge.hotKeyProblem = "Ctrl+↩ is taken by another program.";
+        compare(find("shortcutRow0").detail,
+                "Also assigned to Copy. Ctrl+↩ is taken by another program.");
     }
 
     function test_recorderStates() {
