@@ -159,8 +159,11 @@ def test_tray_and_command_line_open_one_centred_focused_window(stowly):
         harness.wait_until(lambda: session.find_windows(SETTINGS) == [window],
                            what="the same window again")
         assert_centred_and_focused(session, window)
-        assert "selected" in control(session, "Shortcuts", "page tab")["states"]
+        # Still on the pane it showed: its tab selected, its recorders there.
         control(session, "Alt+Space")
+        harness.wait_until(
+            lambda: "selected" in control(session, "Shortcuts", "page tab")["states"],
+            what="the Shortcuts tab still selected")
 
 
 def test_settings_command_starts_stowly(stowly):
@@ -254,7 +257,7 @@ def test_launch_at_login_as_a_screen_reader_uses_it(stowly):
         start(session)
         open_settings(session)
         entry = os.path.join(session.config_home, "autostart", "io.stowly.Stowly.desktop")
-        switch = control(session, "Launch at Login")
+        switch = control(session, "Launch at Login", "check box")
         assert "checked" not in switch["states"], switch
         atspi.act(session, "Launch at Login", switch["role"])
         harness.wait_until(lambda: os.path.exists(entry), what="the autostart entry")
@@ -262,8 +265,9 @@ def test_launch_at_login_as_a_screen_reader_uses_it(stowly):
         with open(entry, encoding="utf-8") as f:
             text = f.read()
         assert f"\nExec={session.stowly_binary}\n" in text, text
-        harness.wait_until(lambda: "checked" in control(session, "Launch at Login")["states"],
-                           what="the switch on")
+        harness.wait_until(
+            lambda: "checked" in control(session, "Launch at Login", "check box")["states"],
+            what="the switch on")
 
         atspi.act(session, "Launch at Login", switch["role"])
         harness.wait_until(lambda: not os.path.exists(entry), what="the entry removed")
@@ -275,7 +279,7 @@ def test_launch_at_login_as_a_screen_reader_uses_it(stowly):
         atspi.act(session, "Launch at Login", switch["role"])
         message = "Couldn't change this — Stowly could not update its autostart entry."
         harness.wait_until(lambda: message in atspi.texts(session), what="the failure message")
-        assert "checked" not in control(session, "Launch at Login")["states"]
+        assert "checked" not in control(session, "Launch at Login", "check box")["states"]
 
 
 # --- Spaces --------------------------------------------------------------------------------------
