@@ -11,6 +11,7 @@
 #include "platform/linuxdesktopservices.h"
 #include "platform/log.h"
 #include "prefs/userdefaults.h"
+#include "settings/settingsbridge.h"
 #include "settings/settingswindowcontroller.h"
 #include "store/store.h"
 #include "tags/tagmonitor.h"
@@ -66,10 +67,30 @@ void Application::start(Start start)
             self->togglePanel();
     });
     m_hotKey = std::make_unique<HotKey>(m_prefs.shortcuts().toggle);
-    // Any change of the bindings re-registers the toggle binding as it then stands.
+    // Any change of the bindings re-registers the toggle binding as it then stands; not while a
+    // shortcut is being recorded, when the combination stays free for the recorder.
     m_prefs.setOnShortcutsChange([self] {
-        if (self && self->m_hotKey)
+        if (self && self->m_hotKey && !self->m_settings->isRecording())
             self->m_hotKey->registerShortcut(self->m_prefs.shortcuts().toggle);
+    });
+    connect(m_settings.get(), &SettingsWindowController::recordingChanged, this,
+            [this](bool recording) {
+                if (recording)
+                    m_hotKey->release();
+                else
+                    m_hotKey->registerShortcut(m_prefs.shortcuts().toggle);
+            });
+    const auto showHotKeyStatus = [this] {
+        m_settings->setHotKeyProblem(
+            SettingsBridge::registrationProblem(m_hotKey->shortcut(), m_hotKey->status()));
+    };
+    connect(m_hotKey.get(), &HotKey::statusChanged, this, showHotKeyStatus);
+    showHotKeyStatus();
+    connect(m_settings.get(), &SettingsWindowController::revealDataRequested, this,
+            &Application::revealData);
+    connect(m_settings.get(), &SettingsWindowController::shown, this, [this] {
+        if (m_timingTrace)
+            m_timingTrace->settingsShown();
     });
 
     m_statusItem = std::make_unique<StatusItem>();
@@ -125,6 +146,8 @@ void Application::setActivationToken(const QString &token)
 
 void Application::openSettings()
 {
+    if (m_timingTrace)
+        m_timingTrace->settingsRequested();
     if (m_panel)
         m_panel->hide(false);
     if (m_settings)

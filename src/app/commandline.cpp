@@ -15,6 +15,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.m_action = Action::toggle;
     } else if (first == QLatin1String("--dbus-service")) {
         result.m_action = Action::dbusService;
+    } else if (first == QLatin1String("settings")) {
+        result.m_action = Action::settings;
     } else {
         result.m_action = Action::usageError;
         result.m_error = first.startsWith(u'-') ? QStringLiteral("unknown option '%1'").arg(first)
@@ -31,7 +33,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
 QString CommandLine::usage()
 {
     return QStringLiteral(
-        "Usage: stowly [toggle | --help | --version]\n"
+        "Usage: stowly [toggle | settings | --help | --version]\n"
         "\n"
         "Stowly keeps the files and links of a piece of work together in Spaces, in a panel\n"
         "you call up with a key.\n"
@@ -40,6 +42,8 @@ QString CommandLine::usage()
         "  toggle          show or hide the panel of the running Stowly (starts Stowly with\n"
         "                  its panel shown when none runs); bind this in your desktop's\n"
         "                  keyboard shortcuts where the Alt+Space hot key is unavailable\n"
+        "  settings        open the settings window of the running Stowly (starts Stowly\n"
+        "                  when none runs)\n"
         "  -h, --help      show this help and exit\n"
         "  -v, --version   show the version and exit\n");
 }

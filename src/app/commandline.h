@@ -17,6 +17,8 @@ public:
         // service file runs this). Become the running Stowly, or end quietly when one already
         // is: the bus hands the call to whichever owns the name.
         dbusService,
+        // Open the settings window of the Stowly that runs; start one when none does.
+        settings,
         help,
         version,
         // Unknown command or option: `error` says which.

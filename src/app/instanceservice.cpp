@@ -42,3 +42,9 @@ void InstanceService::Toggle(const QString &activationToken)
     Q_EMIT activationTokenReceived(activationToken);
     Q_EMIT toggleRequested();
 }
+
+void InstanceService::Settings()
+{
+    if (!refuseWhileQuitting())
+        Q_EMIT settingsRequested();
+}

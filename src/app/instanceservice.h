@@ -4,10 +4,11 @@
 #include <QObject>
 
 // What the running Stowly offers other processes of the session on D-Bus, at `objectPath` under
-// the name `busName`: a second `stowly` calls Show, `stowly toggle` calls Toggle. Both come
-// with the activation token that the caller's launcher handed it (XDG_ACTIVATION_TOKEN) when
-// there is one: on Wayland the panel can take the focus only with such a token. A Stowly on its
-// way out answers them with the error `quittingError`, so the caller waits and takes over.
+// the name `busName`: a second `stowly` calls Show, `stowly toggle` calls Toggle,
+// `stowly settings` calls Settings. Show and Toggle come with the activation token that the
+// caller's launcher handed it (XDG_ACTIVATION_TOKEN) when there is one: on Wayland the panel can
+// take the focus only with such a token. A Stowly on its way out answers every request with the
+// error `quittingError`, so the caller waits and takes over.
 class InstanceService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.stowly.Stowly")
@@ -28,12 +29,14 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Toggle();
     Q_SCRIPTABLE void Show(const QString &activationToken);
     Q_SCRIPTABLE void Toggle(const QString &activationToken);
+    Q_SCRIPTABLE void Settings();
 
 Q_SIGNALS:
     // Comes right before the request it belongs to.
     void activationTokenReceived(const QString &token);
     void showRequested();
     void toggleRequested();
+    void settingsRequested();
 
 private:
     bool refuseWhileQuitting();

@@ -46,6 +46,7 @@ int main(int argc, char *argv[])
     case CommandLine::Action::run:
     case CommandLine::Action::toggle:
     case CommandLine::Action::dbusService:
+    case CommandLine::Action::settings:
         break;
     }
 
@@ -82,11 +83,13 @@ int main(int argc, char *argv[])
 
     const bool toggle = commandLine.action() == CommandLine::Action::toggle;
     const bool forBus = commandLine.action() == CommandLine::Action::dbusService;
+    const bool settings = commandLine.action() == CommandLine::Action::settings;
     SingleInstance instance;
     const SingleInstance::Outcome outcome =
         forBus ? instance.claimForBus()
-               : instance.claim(toggle ? SingleInstance::Request::toggle
-                                       : SingleInstance::Request::show);
+               : instance.claim(toggle     ? SingleInstance::Request::toggle
+                                : settings ? SingleInstance::Request::settings
+                                           : SingleInstance::Request::show);
     switch (outcome) {
     case SingleInstance::Outcome::forwarded:
         return 0;
@@ -108,10 +111,15 @@ int main(int argc, char *argv[])
                      &Application::togglePanel);
     QObject::connect(&instance, &SingleInstance::activationTokenReceived, &application,
                      &Application::setActivationToken);
+    QObject::connect(&instance, &SingleInstance::settingsRequested, &application,
+                     &Application::openSettings);
 
-    application.start(forBus   ? Application::Start::forBusRequest
-                      : toggle ? Application::Start::withPanel
-                               : Application::Start::asLaunched);
+    // Started for the settings window, that window is what shows, also on the first launch.
+    application.start(forBus || settings ? Application::Start::forBusRequest
+                      : toggle           ? Application::Start::withPanel
+                                         : Application::Start::asLaunched);
+    if (settings)
+        application.openSettings();
     const int status = QApplication::exec();
     // Saved on the way out: a Stowly started meanwhile may read the spaces file now.
     instance.releaseLock();

@@ -35,8 +35,15 @@ using Clock = std::chrono::steady_clock;
 
 QString methodFor(SingleInstance::Request request)
 {
-    return request == SingleInstance::Request::toggle ? QStringLiteral("Toggle")
-                                                      : QStringLiteral("Show");
+    switch (request) {
+    case SingleInstance::Request::toggle:
+        return QStringLiteral("Toggle");
+    case SingleInstance::Request::settings:
+        return QStringLiteral("Settings");
+    case SingleInstance::Request::show:
+        break;
+    }
+    return QStringLiteral("Show");
 }
 
 // A plain start is meant to be Stowly itself. Any other request is for the running Stowly, and
@@ -54,7 +61,9 @@ QDBusMessage callInstance(QDBusConnection &bus, SingleInstance::Request request,
         QString::fromLatin1(InstanceService::objectPath),
         QString::fromLatin1(InstanceService::interfaceName), methodFor(request));
     // The launcher's token lets the running Stowly's panel take the focus on Wayland.
-    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    const QString token = request == SingleInstance::Request::settings
+                              ? QString()
+                              : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     if (!token.isEmpty())
         call << token;
     QDBusMessage answer = bus.call(call, QDBus::Block, timeoutMs);
@@ -75,6 +84,8 @@ SingleInstance::SingleInstance(QObject *parent)
     connect(m_service, &InstanceService::toggleRequested, this, &SingleInstance::toggleRequested);
     connect(m_service, &InstanceService::activationTokenReceived, this,
             &SingleInstance::activationTokenReceived);
+    connect(m_service, &InstanceService::settingsRequested, this,
+            &SingleInstance::settingsRequested);
 }
 
 SingleInstance::~SingleInstance()

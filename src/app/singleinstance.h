@@ -19,7 +19,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    enum class Request { show, toggle };
+    enum class Request { show, toggle, settings };
     enum class Outcome {
         // This process is the one Stowly of the session.
         primary,
@@ -50,6 +50,7 @@ Q_SIGNALS:
     void toggleRequested();
     // The launcher's activation token of the request that follows.
     void activationTokenReceived(const QString &token);
+    void settingsRequested();
 
 private:
     Outcome claimOnBus(Request request);

@@ -50,3 +50,22 @@ void TimingTrace::panelShowing(QQuickWindow *panel)
         std::fflush(stderr);
     });
 }
+
+void TimingTrace::settingsRequested()
+{
+    if (m_waitingForSettings)
+        return;
+    m_waitingForSettings = true;
+    m_settingsRequest = Clock::now();
+}
+
+void TimingTrace::settingsShown()
+{
+    if (!m_waitingForSettings)
+        return;
+    m_waitingForSettings = false;
+    const double ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - m_settingsRequest).count();
+    std::fprintf(stderr, "Stowly timing: settings request_to_frame_ms=%.3f\n", ms);
+    std::fflush(stderr);
+}

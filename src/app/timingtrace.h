@@ -20,9 +20,15 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
     // Call right after asking the panel to show.
     void panelShowing(QQuickWindow *panel);
+    // Call when the settings window is asked for, and when it has shown its first frame after
+    // that: writes "Stowly timing: settings request_to_frame_ms=<ms>".
+    void settingsRequested();
+    void settingsShown();
 
 private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point m_lastKeyPress;
     bool m_waitingForFrame = false;
+    Clock::time_point m_settingsRequest;
+    bool m_waitingForSettings = false;
 };

@@ -32,13 +32,18 @@ HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
         connect(m_grab.get(), &X11KeyGrab::renewed, this, [this](int status) {
             if (status != 0)
                 logFailure(status);
+            setStatus(status);
         });
     } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         m_portal = std::make_unique<PortalShortcut>(QDBusConnection::sessionBus());
         connect(m_portal.get(), &PortalShortcut::activated, this, &HotKey::pressed,
                 Qt::QueuedConnection);
-        connect(m_portal.get(), &PortalShortcut::failed, this, &HotKey::logFailure);
-        connect(m_portal.get(), &PortalShortcut::unavailable, this, [] {
+        connect(m_portal.get(), &PortalShortcut::failed, this, [this](int response) {
+            logFailure(response);
+            setStatus(response);
+        });
+        connect(m_portal.get(), &PortalShortcut::unavailable, this, [this] {
+            setStatus(unsupported);
             Log::write(QStringLiteral("Stowly: this desktop offers no global shortcuts to apps — "
                                       "bind a key to “stowly toggle” in its keyboard settings."));
         });
@@ -84,13 +89,28 @@ int HotKey::registerShortcut(const Shortcut &shortcut)
                         : badValue;
         if (status != 0)
             logFailure(status);
+        setStatus(status);
         return status;
     }
     if (m_portal) {
         m_portal->bind(shortcut);
+        setStatus(0);
         return 0;
     }
+    setStatus(unsupported);
     return unsupported;
+}
+
+void HotKey::release()
+{
+    if (m_grab)
+        m_grab->release();
+}
+
+void HotKey::setStatus(int status)
+{
+    m_status = status;
+    Q_EMIT statusChanged();
 }
 
 bool HotKey::isRegistered() const

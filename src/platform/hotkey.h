@@ -31,6 +31,12 @@ public:
     int registerShortcut(const Shortcut &shortcut);
     bool isRegistered() const;
     const Shortcut &shortcut() const { return m_shortcut; }
+    // How the latest attempt went: 0 registered (or, with the portal, asked for), else the status
+    // registerShortcut() answered or a later renewal or portal reply reported.
+    int status() const { return m_status; }
+    // Lets go of the combination until the next registerShortcut(), so that its key presses
+    // reach Stowly's own windows (while a shortcut is being recorded).
+    void release();
 
     // The press callback shared by the whole application; run on the main thread after the
     // event dispatch that saw the press has returned. Pressing with no handler does nothing.
@@ -44,11 +50,17 @@ public:
     };
     static std::optional<X11Combination> x11Combination(const Shortcut &shortcut);
 
+Q_SIGNALS:
+    // status() was set by an attempt to register (also to the same value).
+    void statusChanged();
+
 private:
     void pressed();
+    void setStatus(int status);
     void logFailure(int status) const;
 
     Shortcut m_shortcut;
+    int m_status = 0;
     std::unique_ptr<X11KeyGrab> m_grab;
     std::unique_ptr<PortalShortcut> m_portal;
 };

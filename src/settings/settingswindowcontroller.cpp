@@ -1,29 +1,75 @@
 #include "settings/settingswindowcontroller.h"
 
+#include "panel/panelviews.h"
+#include "platform/x11.h"
+#include "settings/colorscheme.h"
+#include "settings/settingsbridge.h"
 #include "store/store.h"
 
+#include <QCursor>
 #include <QEvent>
-#include <QWidget>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QScreen>
+#include <QtQml/qqmlextensionplugin.h>
 
-namespace {
-constexpr int kWidth = 720;
-constexpr int kHeight = 480;
-} // namespace
+Q_IMPORT_QML_PLUGIN(Stowly_SettingsPlugin)
 
 SettingsWindowController::SettingsWindowController(Store *store, Prefs *prefs, QObject *parent)
-    : QObject(parent), m_store(store), m_prefs(prefs)
+    : QObject(parent), m_store(store), m_prefs(prefs), m_bridge(std::make_unique<SettingsBridge>())
 {
+    m_bridge->setStore(store);
+    m_bridge->setPrefs(prefs);
+    connect(m_bridge.get(), &SettingsBridge::recordingChanged, this,
+            [this] { Q_EMIT recordingChanged(m_bridge->recording()); });
+    connect(m_bridge.get(), &SettingsBridge::revealDataRequested, this,
+            &SettingsWindowController::revealDataRequested);
 }
 
-SettingsWindowController::~SettingsWindowController() = default;
+SettingsWindowController::~SettingsWindowController()
+{
+    // The views go before the bridge and the engine they use.
+    m_window.reset();
+}
+
+QQuickWindow *SettingsWindowController::window() const
+{
+    return m_window.get();
+}
+
+bool SettingsWindowController::isRecording() const
+{
+    return m_bridge->recording();
+}
+
+void SettingsWindowController::setHotKeyProblem(const QString &problem)
+{
+    m_bridge->setHotKeyProblem(problem);
+}
 
 void SettingsWindowController::show()
 {
     if (!m_window)
         makeWindow();
+    m_awaitingFrame = true;
+    centre();
     m_window->show();
+    bringToFront();
+}
+
+void SettingsWindowController::bringToFront()
+{
     m_window->raise();
-    m_window->activateWindow();
+    m_window->requestActivate();
+    // Asked for by the user (a menu entry, a key, `stowly settings`): as a pager would ask, with
+    // the time of the latest user event, so focus-stealing prevention lets it through.
+    if (X11::available()) {
+        const std::optional<xcb_window_t> active = X11::activeWindow();
+        if (active != xcb_window_t(m_window->winId()))
+            X11::requestActivation(xcb_window_t(m_window->winId()), 2, X11::userTime(),
+                                   active.value_or(XCB_WINDOW_NONE));
+    }
 }
 
 bool SettingsWindowController::isVisible() const
@@ -33,15 +79,70 @@ bool SettingsWindowController::isVisible() const
 
 void SettingsWindowController::makeWindow()
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->setWindowTitle(QStringLiteral("Stowly Settings"));
-    m_window->resize(kWidth, kHeight);
+    m_colorScheme = std::make_unique<ColorScheme>();
+    m_bridge->setDark(m_colorScheme->dark());
+    connect(m_colorScheme.get(), &ColorScheme::darkChanged, this,
+            [this] { m_bridge->setDark(m_colorScheme->dark()); });
+
+    m_engine = std::make_unique<QQmlEngine>();
+    PanelViews::prepareEngine(*m_engine);
+    m_window = std::make_unique<QQuickView>(m_engine.get(), nullptr);
+    m_window->setTitle(QStringLiteral("Stowly Settings"));
+    // A titled, closable, resizable window without a minimise button.
+    m_window->setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowCloseButtonHint);
+    m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_window->resize(contentWidth, contentHeight);
+    m_window->setMinimumSize(QSize(minimumWidth, minimumHeight));
+    m_window->setColor(m_bridge->dark() ? QColor::fromRgbF(0.118f, 0.118f, 0.125f)
+                                        : QColor::fromRgbF(0.961f, 0.961f, 0.968f));
+    m_window->setInitialProperties(
+        {{QStringLiteral("bridge"), QVariant::fromValue(m_bridge.get())}});
+    m_window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Stowly/Settings/SettingsRootView.qml")));
+    for (const QQmlError &error : m_window->errors())
+        qWarning("Stowly: settings view: %s", qPrintable(error.toString()));
     m_window->installEventFilter(this);
+    connect(m_window.get(), &QQuickWindow::frameSwapped, this, [this] {
+        if (!m_awaitingFrame)
+            return;
+        m_awaitingFrame = false;
+        // A window mapped just now could not be activated before the window manager had it.
+        bringToFront();
+        Q_EMIT shown();
+    });
+}
+
+void SettingsWindowController::centre()
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = m_window->size();
+    m_window->setScreen(screen);
+    m_window->setPosition(area.x() + (area.width() - size.width()) / 2,
+                          area.y() + (area.height() - size.height()) / 2);
+}
+
+void SettingsWindowController::closed()
+{
+    m_bridge->stopRecording();
+    m_bridge->notifyClosing();
+    m_store->saveNow();
 }
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.get() && event->type() == QEvent::Close)
-        m_store->saveNow();
+    if (watched == m_window.get() && event->type() == QEvent::Close) {
+        closed();
+        // Hidden rather than closed: closing would also destroy the native window, which the
+        // next show would then have to make again.
+        event->ignore();
+        m_window->hide();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -4,31 +4,62 @@
 
 #include <memory>
 
+class Autostart;
+class ColorScheme;
 class Prefs;
-class QWidget;
+class QQmlEngine;
+class QQuickView;
+class QQuickWindow;
+class SettingsBridge;
 class Store;
 
-// Owns the settings window. The window is made on the first show(), is an ordinary window with a
-// taskbar entry while open, and saves the spaces file when it closes.
+// Owns the settings window: an ordinary decorated window of 680 × 560 (at least 620 × 420) with
+// no minimise button and a taskbar entry while open. It is made on the first show() and kept,
+// hidden, for the whole run, so the pane on show survives a close. Every show centres it on the
+// screen under the pointer and brings it to the front with the keyboard; every close saves the
+// spaces file at once.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int contentWidth = 680;
+    static constexpr int contentHeight = 560;
+    static constexpr int minimumWidth = 620;
+    static constexpr int minimumHeight = 420;
+
     SettingsWindowController(Store *store, Prefs *prefs, QObject *parent = nullptr);
     ~SettingsWindowController() override;
 
-    // Shows the window (made on first use) in front, with the keyboard.
     void show();
     bool isVisible() const;
-    QWidget *window() const { return m_window.get(); }
+    QQuickWindow *window() const;
+    SettingsBridge *bridge() const { return m_bridge.get(); }
+
+    // A shortcut is being recorded: the global hot key should let go of its combination.
+    bool isRecording() const;
+    // What the Show Stowly row says about the toggle binding's registration (empty: in force).
+    void setHotKeyProblem(const QString &problem);
+
+Q_SIGNALS:
+    void recordingChanged(bool recording);
+    void revealDataRequested();
+    // The window showed its first frame after a show() (for timing).
+    void shown();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void makeWindow();
+    void centre();
+    void bringToFront();
+    void closed();
 
     Store *m_store;
     Prefs *m_prefs;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<SettingsBridge> m_bridge;
+    std::unique_ptr<ColorScheme> m_colorScheme;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickView> m_window;
+    bool m_awaitingFrame = false;
 };

@@ -161,12 +161,15 @@ public:
     void copy(const Resource &resource);
     void open(const Resource &resource);
     void revealInFinder(const Resource &resource);
-    void showToast(const QString &message);
+    Q_INVOKABLE void showToast(const QString &message);
 
     // Spaces (storespaces.cpp). The colour of the Space on show; the GUI side turns it into the
     // accent tint.
     SpaceColor accentColor() const;
     void switchTo(int index);
+    // Why `name` cannot name a Space (blank, or holding a comma, which no file tag can hold);
+    // empty when it can. addSpace() and renameSpace() ignore such names.
+    Q_INVOKABLE static QString spaceNameProblem(const QString &name);
     void addSpace(const QString &name);
     void renameSpace(const QUuid &spaceId, const QString &name);
     void setColor(SpaceColor color, const QUuid &spaceId);

@@ -68,10 +68,22 @@ SpaceColor Store::nextColor() const
     return kPalette[static_cast<size_t>(m_spaces.size()) % kPalette.size()];
 }
 
+QString Store::spaceNameProblem(const QString &name)
+{
+    // The name is also the Space's file tag, and a file's tags are one comma-separated list: a
+    // tag with a comma would come back as two, and the next sync would drop the Space's files.
+    if (name.contains(u','))
+        return QStringLiteral("A Space name can't contain a comma: it is also a file tag, and "
+                              "file tags are separated by commas.");
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("A Space needs a name.");
+    return {};
+}
+
 void Store::addSpace(const QString &name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    if (!spaceNameProblem(trimmed).isEmpty())
         return;
     Space space;
     space.name = trimmed;
@@ -88,7 +100,7 @@ void Store::addSpace(const QString &name)
 void Store::renameSpace(const QUuid &spaceId, const QString &name)
 {
     const QString newName = name.trimmed();
-    if (newName.isEmpty())
+    if (!spaceNameProblem(newName).isEmpty())
         return;
     const std::optional<int> found = index(spaceId);
     if (!found)

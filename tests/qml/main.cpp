@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
+
+// The settings window's views are tested here too, beside the panel's they share.
+Q_IMPORT_QML_PLUGIN(Stowly_SettingsPlugin)
 
 namespace {
 

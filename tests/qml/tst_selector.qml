@@ -112,6 +112,31 @@ PanelTestCase {
         compare(findChild(s, "renameField"), null);
     }
 
+    // No file tag holds a comma: the field stays open, the toast says why, nothing changes.
+    function test_commaNamesRefused() {
+        makePanel(spaces(2));
+        store.showSelector = true;
+        const s = selector();
+        s.startRename(panel.spaceModel.idAt(1), panel.spaceModel.nameAt(1));
+        const field = find("renameField", s);
+        tryVerify(() => field.input.activeFocus);
+        field.input.selectAll();
+        typeText("Work, Home");
+        keyClick(Qt.Key_Return);
+        compare(panel.spaceModel.nameAt(1), "Space 2");
+        verify(findChild(s, "renameField") !== null);
+        verify(store.toast.indexOf("comma") >= 0, store.toast);
+
+        s.startRename("", "");
+        mouseClick(find("newSpaceRow", s));
+        const create = find("createField", s);
+        tryVerify(() => create.input.activeFocus);
+        typeText("A,B");
+        keyClick(Qt.Key_Return);
+        compare(panel.spaceModel.count, 2);
+        verify(findChild(s, "createField") !== null);
+    }
+
     function test_contextMenu_data() {
         return [ { tag: "one Space", count: 1, canDelete: false },
                  { tag: "two Spaces", count: 2, canDelete: true } ];

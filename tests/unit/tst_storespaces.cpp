@@ -135,6 +135,24 @@ private Q_SLOTS:
         QVERIFY(!store->isSavePending());
     }
 
+    // A file tag cannot hold a comma: such a name would split into two tags, and the next sync
+    // would drop every file of the Space. Neither adding nor renaming takes one.
+    void namesWithACommaAreRefused()
+    {
+        Fixture fx;
+        const QString sourced = fx.makeFile(QStringLiteral("plan.pdf"), "Work");
+        auto store = fx.makeStore({space(QStringLiteral("Work"), {file(sourced, true)})});
+        QVERIFY(Store::spaceNameProblem(QStringLiteral("Work, Home")).contains(u','));
+        QCOMPARE(Store::spaceNameProblem(QStringLiteral("Work")), QString());
+        store->renameSpace(store->spaces().first().id, QStringLiteral("Work, Home"));
+        store->addSpace(QStringLiteral("A,B"));
+        QCOMPARE(store->spaces().size(), 1);
+        QCOMPARE(store->spaces().first().name, QStringLiteral("Work"));
+        QCOMPARE(store->spaces().first().finderTag, QStringLiteral("Work"));
+        QCOMPARE(FinderTags::names(sourced), QStringList{"Work"});
+        QVERIFY(!store->isSavePending());
+    }
+
     void renameMovesTheTagOnTagSourcedFilesOnly()
     {
         Fixture fx;

@@ -62,12 +62,24 @@ Item {
         renamingID = spaceId;
     }
 
+    // A name no file tag can hold keeps its field open, with the reason in the toast.
+    function refusesName(name: string): bool {
+        if (name.indexOf(",") < 0)
+            return false;
+        store.showToast(store.spaceNameProblem(name));
+        return true;
+    }
+
     function submitRename(): void {
+        if (refusesName(renameText))
+            return;
         bridge.renameSpace(renamingID, renameText);
         renamingID = "";
     }
 
     function submitNew(): void {
+        if (refusesName(newName))
+            return;
         bridge.addSpace(newName);
         newName = "";
         creating = false;

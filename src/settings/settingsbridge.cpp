@@ -1,0 +1,290 @@
+#include "settings/settingsbridge.h"
+
+#include "model/spacecolor.h"
+#include "platform/autostart.h"
+
+#include <QDir>
+
+#include <cmath>
+
+const QString SettingsBridge::autostartError =
+    QStringLiteral("Couldn't change this — Stowly could not update its autostart entry.");
+
+SettingsBridge::SettingsBridge(QObject *parent) : QObject(parent) {}
+
+SettingsBridge::~SettingsBridge() = default;
+
+void SettingsBridge::setStore(Store *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store) {
+        connect(m_store, &Store::spacesChanged, this, &SettingsBridge::spacesChanged);
+        connect(m_store, &Store::activeIndexChanged, this, &SettingsBridge::spacesChanged);
+        connect(m_store, &Store::accentColorChanged, this, &SettingsBridge::accentChanged);
+    }
+    Q_EMIT storeChanged();
+    Q_EMIT spacesChanged();
+    Q_EMIT accentChanged();
+}
+
+void SettingsBridge::setPrefs(Prefs *prefs)
+{
+    if (m_prefs == prefs)
+        return;
+    if (m_prefs)
+        disconnect(m_prefs, nullptr, this, nullptr);
+    m_prefs = prefs;
+    if (m_prefs)
+        connect(m_prefs, &Prefs::shortcutsChanged, this, &SettingsBridge::shortcutRowsChanged);
+    Q_EMIT prefsChanged();
+    Q_EMIT shortcutRowsChanged();
+}
+
+void SettingsBridge::setDark(bool dark)
+{
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    Q_EMIT darkChanged();
+    Q_EMIT accentChanged();
+}
+
+void SettingsBridge::setHotKeyProblem(const QString &problem)
+{
+    if (m_hotKeyProblem == problem)
+        return;
+    m_hotKeyProblem = problem;
+    Q_EMIT hotKeyProblemChanged();
+    Q_EMIT shortcutRowsChanged();
+}
+
+QColor SettingsBridge::accent() const
+{
+    if (!m_store)
+        return colorOf(QStringLiteral("blue"), m_dark);
+    return colorOf(SpaceColors::name(m_store->accentColor()), m_dark);
+}
+
+QString SettingsBridge::activeSpaceId() const
+{
+    if (!m_store || m_store->spaces().isEmpty())
+        return {};
+    return m_store->activeSpace().id.toString(QUuid::WithoutBraces);
+}
+
+QVariantList SettingsBridge::spaces() const
+{
+    QVariantList rows;
+    if (!m_store)
+        return rows;
+    for (const Space &space : m_store->spaces()) {
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), space.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("name"), space.name},
+            {QStringLiteral("color"), SpaceColors::name(space.color)},
+            {QStringLiteral("count"), int(space.resources.size())},
+            {QStringLiteral("intensity"), space.appearanceOpacity},
+        });
+    }
+    return rows;
+}
+
+QVariantList SettingsBridge::shortcutRows() const
+{
+    QVariantList rows;
+    if (!m_prefs)
+        return rows;
+    const Shortcuts &shortcuts = m_prefs->shortcuts();
+    for (const Shortcuts::Action &action : Shortcuts::actions()) {
+        const bool global = action.binding == Shortcuts::Binding::toggle;
+        rows.append(QVariantMap{
+            {QStringLiteral("title"), action.title},
+            {QStringLiteral("detail"),
+             detailText(shortcuts, action.binding, global ? m_hotKeyProblem : QString())},
+            {QStringLiteral("binding"), int(action.binding)},
+            {QStringLiteral("display"), shortcuts.binding(action.binding).displayText()},
+            {QStringLiteral("requiresModifier"), global},
+        });
+    }
+    return rows;
+}
+
+QVariantList SettingsBridge::colors()
+{
+    QVariantList list;
+    for (SpaceColor color : SpaceColors::all())
+        list.append(QVariantMap{{QStringLiteral("name"), SpaceColors::name(color)},
+                                {QStringLiteral("displayName"), SpaceColors::displayName(color)}});
+    return list;
+}
+
+QString SettingsBridge::spacesFileText() const
+{
+    return m_store ? tildePath(m_store->filePath(), QDir::homePath()) : QString();
+}
+
+void SettingsBridge::setBinding(int binding, const Shortcut &shortcut)
+{
+    if (m_prefs && binding >= 0 && binding <= int(Shortcuts::Binding::reveal))
+        m_prefs->setShortcut(Shortcuts::Binding(binding), shortcut);
+}
+
+void SettingsBridge::restoreDefaults()
+{
+    if (m_prefs)
+        m_prefs->setShortcuts(Shortcuts::defaults());
+}
+
+QString SettingsBridge::detailText(const Shortcuts &shortcuts, Shortcuts::Binding binding,
+                                   const QString &problem)
+{
+    QString detail;
+    const QStringList others = shortcuts.conflicts(shortcuts.binding(binding), binding);
+    if (others.isEmpty() && !problem.isEmpty()) {
+        // The problem takes the description's place: it is what the user needs to know.
+    } else if (others.isEmpty()) {
+        for (const Shortcuts::Action &action : Shortcuts::actions()) {
+            if (action.binding == binding)
+                detail = action.description;
+        }
+    } else {
+        detail = QStringLiteral("Also assigned to ") + others.join(QStringLiteral(", ")) + u'.';
+    }
+    if (!problem.isEmpty())
+        detail += (detail.isEmpty() ? QString() : QStringLiteral(" ")) + problem;
+    return detail;
+}
+
+QString SettingsBridge::registrationProblem(const Shortcut &shortcut, int status)
+{
+    const QString wayOut =
+        QStringLiteral("bind “stowly toggle” in your desktop's keyboard settings.");
+    if (status == 0)
+        return {};
+    if (status < 0)
+        return QStringLiteral("This desktop lets no app register a global shortcut: ") + wayOut;
+    // BadAccess: another client grabbed the combination first.
+    if (status == 10)
+        return shortcut.displayText() +
+               QStringLiteral(" is taken by another program. Choose another shortcut, or ") +
+               wayOut;
+    return shortcut.displayText() +
+           QStringLiteral(" could not be registered. Choose another shortcut, or ") + wayOut;
+}
+
+std::optional<QUuid> SettingsBridge::spaceId(const QString &text) const
+{
+    const QUuid id = QUuid::fromString(text);
+    if (!m_store || id.isNull())
+        return std::nullopt;
+    return id;
+}
+
+void SettingsBridge::renameSpace(const QString &spaceId, const QString &name)
+{
+    if (const auto id = this->spaceId(spaceId))
+        m_store->renameSpace(*id, name);
+}
+
+void SettingsBridge::setColor(const QString &colorName, const QString &spaceId)
+{
+    const std::optional<SpaceColor> color = SpaceColors::fromName(colorName);
+    if (const auto id = this->spaceId(spaceId); id && color)
+        m_store->setColor(*color, *id);
+}
+
+void SettingsBridge::setColorIntensity(double intensity, const QString &spaceId)
+{
+    if (const auto id = this->spaceId(spaceId))
+        m_store->setColorIntensity(intensity, *id);
+}
+
+void SettingsBridge::deleteSpace(const QString &spaceId)
+{
+    if (const auto id = this->spaceId(spaceId))
+        m_store->deleteSpace(*id);
+}
+
+void SettingsBridge::moveSpace(int from, int to)
+{
+    if (m_store)
+        m_store->moveSpace({from}, to);
+}
+
+void SettingsBridge::addSpace(const QString &name)
+{
+    if (m_store)
+        m_store->addSpace(name);
+}
+
+QString SettingsBridge::nameProblem(const QString &name) const
+{
+    return Store::spaceNameProblem(name);
+}
+
+QColor SettingsBridge::colorOf(const QString &colorName, bool dark)
+{
+    const SpaceColor color = SpaceColors::fromName(colorName).value_or(SpaceColor::graphite);
+    const SpaceColors::Rgb c = SpaceColors::rgb(color, dark ? SpaceColors::Appearance::dark
+                                                            : SpaceColors::Appearance::light);
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
+}
+
+QString SettingsBridge::percentText(double value)
+{
+    return QString::number(std::lround(value * 100)) + u'%';
+}
+
+QString SettingsBridge::itemCountText(int count)
+{
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
+QString SettingsBridge::tildePath(const QString &path, const QString &home)
+{
+    const QString cleanHome = QDir::cleanPath(home);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanHome.isEmpty() || cleanHome == QLatin1String("/"))
+        return cleanPath;
+    if (cleanPath == cleanHome)
+        return QStringLiteral("~");
+    if (cleanPath.startsWith(cleanHome + u'/'))
+        return u'~' + cleanPath.mid(cleanHome.size());
+    return cleanPath;
+}
+
+void SettingsBridge::setAutostart(Autostart *autostart)
+{
+    m_autostart = autostart;
+}
+
+bool SettingsBridge::launchAtLogin() const
+{
+    if (m_autostart)
+        return m_autostart->isEnabled();
+    return Autostart().isEnabled();
+}
+
+bool SettingsBridge::setLaunchAtLogin(bool enabled)
+{
+    if (m_autostart)
+        return m_autostart->setEnabled(enabled);
+    return Autostart().setEnabled(enabled);
+}
+
+void SettingsBridge::recorderStarted()
+{
+    if (++m_recorders == 1)
+        Q_EMIT recordingChanged();
+}
+
+void SettingsBridge::recorderStopped()
+{
+    if (m_recorders > 0 && --m_recorders == 0)
+        Q_EMIT recordingChanged();
+}

@@ -1,0 +1,335 @@
+// The settings window's rules that need no view: the autostart entry, the portal's colour-scheme
+// values, the texts of the rows, and the shortcut recorder fed real key events.
+#include "platform/autostart.h"
+#include "prefs/shortcuts.h"
+#include "settings/colorscheme.h"
+#include "settings/keyrecorder.h"
+#include "settings/settingsbridge.h"
+
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+class TestSettingsSupport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void autostartOnAndOff();
+    void autostartReadsHiddenAndDisabled_data();
+    void autostartReadsHiddenAndDisabled();
+    void autostartUnwritableFolder();
+    void execArgument_data();
+    void execArgument();
+    void colorSchemeValues_data();
+    void colorSchemeValues();
+    void percentText_data();
+    void percentText();
+    void tildePath_data();
+    void tildePath();
+    void registrationProblem();
+    void recorderWithKeyEvents_data();
+    void recorderWithKeyEvents();
+    void recorderSwallowsKeys();
+    void recorderReportsRecordingToTheBridge();
+};
+
+void TestSettingsSupport::autostartOnAndOff()
+{
+    QTemporaryDir config;
+    const QString program = QStringLiteral("/usr/bin/stowly");
+    Autostart autostart(config.path(), program);
+    QVERIFY(!autostart.isEnabled());
+    QVERIFY(autostart.setEnabled(true));
+    QVERIFY(autostart.isEnabled());
+    QFile file(autostart.entryPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("[Desktop Entry]\n"));
+    QVERIFY(text.contains("\nType=Application\n"));
+    QVERIFY(text.contains("\nExec=/usr/bin/stowly\n"));
+    QCOMPARE(autostart.entryPath(), config.path() + "/autostart/io.stowly.Stowly.desktop");
+    // The desktop's own validator accepts it, when installed.
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (!validator.isEmpty()) {
+        QProcess validate;
+        validate.start(validator, {autostart.entryPath()});
+        QVERIFY(validate.waitForFinished());
+        QCOMPARE(validate.readAll(), QByteArray());
+        QCOMPARE(validate.exitCode(), 0);
+    }
+    QVERIFY(autostart.setEnabled(false));
+    QVERIFY(!QFile::exists(autostart.entryPath()));
+    QVERIFY(!autostart.isEnabled());
+    // Off when already off succeeds.
+    QVERIFY(autostart.setEnabled(false));
+}
+
+void TestSettingsSupport::autostartReadsHiddenAndDisabled_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("enabled");
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Stowly\nExec=stowly\n";
+    QTest::newRow("plain") << head << true;
+    QTest::newRow("hidden") << head + "Hidden=true\n" << false;
+    QTest::newRow("hidden false") << head + "Hidden=false\n" << true;
+    QTest::newRow("gnome disabled") << head + "X-GNOME-Autostart-enabled=false\n" << false;
+    QTest::newRow("in another group") << head + "[Desktop Action x]\nHidden=true\n" << true;
+}
+
+void TestSettingsSupport::autostartReadsHiddenAndDisabled()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, enabled);
+    QTemporaryDir config;
+    Autostart autostart(config.path(), QStringLiteral("/usr/bin/stowly"));
+    QDir().mkpath(config.path() + "/autostart");
+    QFile file(autostart.entryPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(entry);
+    file.close();
+    QCOMPARE(autostart.isEnabled(), enabled);
+}
+
+void TestSettingsSupport::autostartUnwritableFolder()
+{
+    // A file where the folder should be: the entry cannot be written, even by root.
+    QTemporaryDir config;
+    QFile blocker(config.path() + "/autostart");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Autostart autostart(config.path(), QStringLiteral("/usr/bin/stowly"));
+    QVERIFY(!autostart.setEnabled(true));
+    QVERIFY(!autostart.isEnabled());
+    QVERIFY(QFileInfo(config.path() + "/autostart").isFile());
+}
+
+void TestSettingsSupport::execArgument_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << "/usr/bin/stowly"
+                           << "/usr/bin/stowly";
+    QTest::newRow("blank") << "/opt/my apps/stowly"
+                           << "\"/opt/my apps/stowly\"";
+    QTest::newRow("dollar and quote") << "/a$b\"c"
+                                      << "\"/a\\\\$b\\\\\"c\"";
+    QTest::newRow("percent") << "/x%y"
+                             << "\"/x%%y\"";
+}
+
+void TestSettingsSupport::execArgument()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    QCOMPARE(Autostart::execArgument(program), exec);
+}
+
+void TestSettingsSupport::colorSchemeValues_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("dark"); // -1 none, 0 light, 1 dark
+    QTest::newRow("dark") << QVariant(uint(1)) << 1;
+    QTest::newRow("light") << QVariant(uint(2)) << 0;
+    QTest::newRow("no preference") << QVariant(uint(0)) << -1;
+    QTest::newRow("unknown") << QVariant(uint(7)) << -1;
+    QTest::newRow("wrapped") << QVariant::fromValue(QDBusVariant(QVariant(uint(1)))) << 1;
+    QTest::newRow("twice wrapped")
+        << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(uint(2))))) << 0;
+    QTest::newRow("a string") << QVariant(QStringLiteral("dark")) << -1;
+}
+
+void TestSettingsSupport::colorSchemeValues()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, dark);
+    const std::optional<bool> read = ColorScheme::darkFromValue(value);
+    QCOMPARE(read ? int(*read) : -1, dark);
+}
+
+void TestSettingsSupport::percentText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.45") << 0.45 << "45%";
+    QTest::newRow("0.725") << 0.725 << "73%";
+    QTest::newRow("0.555") << 0.555 << "56%";
+    QTest::newRow("0.85") << 0.85 << "85%";
+    QTest::newRow("1") << 1.0 << "100%";
+    QTest::newRow("0") << 0.0 << "0%";
+}
+
+void TestSettingsSupport::percentText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(SettingsBridge::percentText(value), text);
+}
+
+void TestSettingsSupport::tildePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("under home") << "/home/ann/.local/share/Stowly/stowly.json"
+                                << "/home/ann"
+                                << "~/.local/share/Stowly/stowly.json";
+    QTest::newRow("home with slash") << "/home/ann/x"
+                                     << "/home/ann/"
+                                     << "~/x";
+    QTest::newRow("a neighbour") << "/home/anna/x"
+                                 << "/home/ann"
+                                 << "/home/anna/x";
+    QTest::newRow("elsewhere") << "/data/stowly.json"
+                               << "/home/ann"
+                               << "/data/stowly.json";
+    QTest::newRow("root home") << "/x/y"
+                               << "/"
+                               << "/x/y";
+}
+
+void TestSettingsSupport::tildePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, home);
+    QFETCH(QString, shown);
+    QCOMPARE(SettingsBridge::tildePath(path, home), shown);
+}
+
+void TestSettingsSupport::registrationProblem()
+{
+    const Shortcut altSpace = Shortcuts::defaults().toggle;
+    QCOMPARE(SettingsBridge::registrationProblem(altSpace, 0), QString());
+    QCOMPARE(SettingsBridge::registrationProblem(altSpace, 10),
+             QStringLiteral("Alt+Space is taken by another program. Choose another shortcut, or "
+                            "bind “stowly toggle” in your desktop's keyboard settings."));
+    QVERIFY(SettingsBridge::registrationProblem(altSpace, -1).contains("stowly toggle"));
+    QVERIFY(SettingsBridge::registrationProblem(altSpace, 2).startsWith("Alt+Space could not"));
+}
+
+namespace {
+constexpr quint32 xkbK = 45;
+constexpr quint32 xkbR = 27;
+constexpr quint32 xkbEscape = 9;
+constexpr quint32 xkbKeypad1 = 87;
+} // namespace
+
+void TestSettingsSupport::recorderWithKeyEvents_data()
+{
+    QTest::addColumn<bool>("requiresModifier");
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<quint32>("scanCode");
+    QTest::addColumn<int>("qtModifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("recorded"); // empty: nothing recorded
+    QTest::addColumn<bool>("stillRecording");
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("K alone, modifier required") << true << int(Qt::Key_K) << xkbK << 0 << "k"
+                                                << "" << true;
+    QTest::newRow("Ctrl+K") << true << int(Qt::Key_K) << xkbK << ctrl << "\x0b"
+                            << "Ctrl+K" << false;
+    QTest::newRow("K alone allowed") << false << int(Qt::Key_K) << xkbK << 0 << "k"
+                                     << "K" << false;
+    QTest::newRow("Escape cancels") << false << int(Qt::Key_Escape) << xkbEscape << 0 << "\x1b"
+                                    << "" << false;
+    // The keypad flag never reaches the binding: it is keypad 1 by its key code alone.
+    QTest::newRow("keypad 1") << false << int(Qt::Key_1) << xkbKeypad1 << int(Qt::KeypadModifier)
+                              << "1"
+                              << "1" << false;
+    QTest::newRow("Ctrl+Shift+R") << true << int(Qt::Key_R) << xkbR
+                                  << int(Qt::ControlModifier | Qt::ShiftModifier) << "\x12"
+                                  << "Ctrl+Shift+R" << false;
+}
+
+void TestSettingsSupport::recorderWithKeyEvents()
+{
+    QFETCH(bool, requiresModifier);
+    QFETCH(int, qtKey);
+    QFETCH(quint32, scanCode);
+    QFETCH(int, qtModifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, recorded);
+    QFETCH(bool, stillRecording);
+
+    QWindow window;
+    window.show();
+    KeyRecorder recorder;
+    recorder.setProperty("requiresModifier", requiresModifier);
+    QSignalSpy spy(&recorder, &KeyRecorder::recorded);
+    recorder.start();
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(qtModifiers), scanCode, 0, 0,
+                    text);
+    QGuiApplication::sendEvent(&window, &press);
+    QCOMPARE(recorder.recording(), stillRecording);
+    QCOMPARE(spy.count(), recorded.isEmpty() ? 0 : 1);
+    if (!recorded.isEmpty()) {
+        QCOMPARE(recorder.lastRecorded(), recorded);
+        QCOMPARE(recorder.lastShortcut().modifiers & ~ModifierFlag::mask, quint64(0));
+    }
+    QCOMPARE(recorder.rejected(), stillRecording);
+}
+
+void TestSettingsSupport::recorderSwallowsKeys()
+{
+    // While recording nothing else sees a key press or a shortcut.
+    struct Counter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++presses;
+            return false;
+        }
+    } counter;
+    QWindow window;
+    window.installEventFilter(&counter);
+    window.show();
+    KeyRecorder recorder;
+    recorder.start();
+    QKeyEvent caps(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier, 66, 0, 0);
+    QGuiApplication::sendEvent(&window, &caps);
+    // Caps Lock alone is neither recorded nor refused.
+    QVERIFY(recorder.recording());
+    QVERIFY(!recorder.rejected());
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0, 0, QStringLiteral("a"));
+    QGuiApplication::sendEvent(&window, &a);
+    QVERIFY(!recorder.recording());
+    QCOMPARE(recorder.lastRecorded(), QStringLiteral("A"));
+    QCOMPARE(counter.presses, 0);
+    // Afterwards keys go through again.
+    QGuiApplication::sendEvent(&window, &a);
+    QCOMPARE(counter.presses, 1);
+}
+
+void TestSettingsSupport::recorderReportsRecordingToTheBridge()
+{
+    SettingsBridge bridge;
+    QSignalSpy spy(&bridge, &SettingsBridge::recordingChanged);
+    {
+        KeyRecorder recorder;
+        recorder.setBridge(&bridge);
+        recorder.start();
+        QVERIFY(bridge.recording());
+        // The window closing ends every recording.
+        bridge.stopRecording();
+        QVERIFY(!recorder.recording());
+        QVERIFY(!bridge.recording());
+        recorder.start();
+        QVERIFY(bridge.recording());
+    }
+    // A recorder that goes away while recording lets go.
+    QVERIFY(!bridge.recording());
+    QCOMPARE(spy.count(), 4);
+}
+
+QTEST_MAIN(TestSettingsSupport)
+#include "tst_settingssupport.moc"
