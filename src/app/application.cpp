@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace {
 const QString kHasLaunched = QStringLiteral("hasLaunched");
@@ -148,6 +149,11 @@ void Application::openSettings()
 {
     if (m_timingTrace)
         m_timingTrace->settingsRequested();
+    // An open menu (the tray's, when its Ctrl+, was pressed) would keep the keyboard and pointer
+    // grab over the window that is about to take the focus; activating a QWindow does not close
+    // widget popups by itself.
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
     if (m_panel)
         m_panel->hide(false);
     if (m_settings)
