@@ -68,6 +68,29 @@ def test_portal_shortcut_toggles_the_panel(stowly):
         assert not wayland_harness.no_opacity_complaints(session.log()), session.log()
 
 
+def test_settings_window_opens_once_and_hides_the_panel(stowly):
+    with WaylandSession(stowly, name="wl-settings") as session:
+        start(session)
+        toggle(session)
+        session.wait_for_panel()
+        result = session.run_stowly("settings")
+        assert result.returncode == 0, result.stderr
+        session.wait_for_panel("Stowly Settings")
+        session.wait_for_no_panel()
+        opened = [e for e in session.window_events()
+                  if e["event"] == "added" and e["caption"] == "Stowly Settings"]
+        assert len(opened) == 1, opened
+        assert int(float(opened[0]["w"])) >= 680 and int(float(opened[0]["h"])) >= 560, opened
+        # A second request brings back the same window rather than another one.
+        result = session.run_stowly("settings")
+        assert result.returncode == 0, result.stderr
+        assert len([e for e in session.window_events()
+                    if e["event"] == "added" and e["caption"] == "Stowly Settings"]) == 1
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0, session.log()
+        assert not wayland_harness.no_opacity_complaints(session.log()), session.log()
+
+
 def test_starts_and_toggles_without_a_seat(stowly):
     # weston's headless backend offers no seat: creating a text field crashed Qt's Wayland
     # client there. The panel waits for a seat to build its views and works meanwhile.
