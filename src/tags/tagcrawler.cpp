@@ -91,8 +91,8 @@ QByteArray procPath(int fd)
 
 // One crawl: a shared stack of folders to list, drained by every thread; each thread keeps its
 // own results, joined at the end. A listed folder stays open until its subfolders are opened
-// relative to it, which spares the kernel a walk of the whole path per folder and reaches paths of
-// any length; a few such folders at a time, the rest are opened by path.
+// relative to it (no walk of the whole path per folder, and deep folders without opening their
+// path piece by piece); a few such folders at a time, the rest are opened by path.
 class TagCrawler::Walk {
 public:
     Walk(const TagCrawler &crawler, const QByteArray &root) : m_crawler(crawler)
@@ -151,7 +151,6 @@ private:
     // Folders held open at a time, far below any descriptor limit.
     static constexpr int kMostHeld = 64;
 
-private:
     // Lists the folder `item`, collecting its subfolders in `found`; returns the folder, still
     // open, when they are to be opened relative to it.
     std::shared_ptr<const Opened> visit(Pending &item, Result &result,
@@ -232,10 +231,10 @@ private:
     const TagCrawler &m_crawler;
     std::mutex m_mutex;
     std::condition_variable m_ready;
+    std::atomic_int m_held{0}; // before m_pending, whose folders count themselves out of it
     std::vector<Pending> m_pending;
     std::unordered_set<ino_t> m_visited;
     int m_busy = 0;
-    std::atomic_int m_held{0};
     static thread_local QByteArray m_entry;
 };
 
