@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -89,18 +90,20 @@ QByteArray procPath(int fd)
 } // namespace
 
 // One crawl: a shared stack of folders to list, drained by every thread; each thread keeps its
-// own results, joined at the end.
+// own results, joined at the end. A listed folder stays open until its subfolders are opened
+// relative to it (no walk of the whole path per folder, and deep folders without opening their
+// path piece by piece); a few such folders at a time, the rest are opened by path.
 class TagCrawler::Walk {
 public:
     Walk(const TagCrawler &crawler, const QByteArray &root) : m_crawler(crawler)
     {
-        m_pending.push_back(root);
+        m_pending.push_back({root, nullptr});
     }
 
     void drain(Result &result)
     {
         std::vector<QByteArray> found;
-        QByteArray path;
+        Pending item;
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
@@ -111,15 +114,15 @@ public:
                     m_ready.notify_all();
                     return;
                 }
-                path = std::move(m_pending.back());
+                item = std::move(m_pending.back());
                 m_pending.pop_back();
                 ++m_busy;
             }
-            visit(path, result, found);
+            const std::shared_ptr<const Opened> opened = visit(item, result, found);
             {
                 std::lock_guard lock(m_mutex);
                 for (QByteArray &child : found)
-                    m_pending.push_back(std::move(child));
+                    m_pending.push_back({std::move(child), opened});
                 --m_busy;
             }
             found.clear();
@@ -128,23 +131,51 @@ public:
     }
 
 private:
-    void visit(const QByteArray &path, Result &result, std::vector<QByteArray> &found)
+    // A listed folder held open for its subfolders; closed with the last of them.
+    struct Opened {
+        Opened(int fd, std::atomic_int &held) : fd(fd), held(held) { ++held; }
+        ~Opened()
+        {
+            ::close(fd);
+            --held;
+        }
+        Opened(const Opened &) = delete;
+        Opened &operator=(const Opened &) = delete;
+        const int fd;
+        std::atomic_int &held;
+    };
+    struct Pending {
+        QByteArray path;
+        std::shared_ptr<const Opened> parent; // null: opened by path
+    };
+    // Folders held open at a time, far below any descriptor limit.
+    static constexpr int kMostHeld = 64;
+
+    // Lists the folder `item`, collecting its subfolders in `found`; returns the folder, still
+    // open, when they are to be opened relative to it.
+    std::shared_ptr<const Opened> visit(Pending &item, Result &result,
+                                        std::vector<QByteArray> &found)
     {
+        const QByteArray &path = item.path;
         const int noFollow = path == m_crawler.m_followed ? 0 : O_NOFOLLOW;
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow;
         int fd;
-        if (path.size() < shortPathLength) {
+        if (item.parent) {
+            const char *name = path.constData() + path.lastIndexOf('/') + 1;
+            fd = ::openat(item.parent->fd, name, flags);
+            item.parent.reset();
+        } else if (path.size() < shortPathLength) {
             fd = ::open(path.constData(), flags);
         } else {
             const ShortPath reachable(path);
             fd = reachable.get() ? ::open(reachable.get(), flags) : -1;
         }
         if (fd < 0)
-            return;
+            return nullptr;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || st.st_dev != m_crawler.m_device || !firstVisit(st.st_ino)) {
             ::close(fd);
-            return;
+            return nullptr;
         }
         const int watch = m_crawler.m_watch(fd, path);
         result.folders.push_back({path, st.st_ino, watch < 0 ? -1 : watch, watch < 0 ? -watch : 0});
@@ -184,7 +215,10 @@ private:
                     result.tagged.push_back({join(path, name, length), std::move(*value)});
             }
         });
+        if (!found.empty() && m_held.load(std::memory_order_relaxed) < kMostHeld)
+            return std::make_shared<const Opened>(fd, m_held);
         ::close(fd);
+        return nullptr;
     }
 
     // A folder reached twice (through a bind mount) is walked once.
@@ -197,7 +231,8 @@ private:
     const TagCrawler &m_crawler;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::vector<QByteArray> m_pending;
+    std::atomic_int m_held{0}; // before m_pending, whose folders count themselves out of it
+    std::vector<Pending> m_pending;
     std::unordered_set<ino_t> m_visited;
     int m_busy = 0;
     static thread_local QByteArray m_entry;
