@@ -131,12 +131,15 @@ bool GnomeShortcut::sameKeys(const QString &a, const QString &b)
 
 QStringList GnomeShortcut::strings(const QString &variantText)
 {
-    static const QRegularExpression string(QStringLiteral(R"('((?:[^'\\]|\\.)*)')"));
+    // GVariant quotes a string in single quotes, or in double quotes when it holds a single one.
+    static const QRegularExpression string(
+        QStringLiteral(R"re('((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression escape(QStringLiteral(R"(\\(.))"));
     QStringList items;
     for (auto it = string.globalMatch(variantText); it.hasNext();) {
-        QString item = it.next().captured(1);
-        item.replace(QStringLiteral("\\'"), QStringLiteral("'"));
-        item.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        const QRegularExpressionMatch match = it.next();
+        QString item = match.captured(match.capturedStart(1) >= 0 ? 1 : 2);
+        item.replace(escape, QStringLiteral("\\1"));
         items.append(item);
     }
     return items;

@@ -72,7 +72,8 @@ void TestGnomeShortcut::init()
         QStringLiteral("'<Super>t'"));
     set(entry(base + QStringLiteral("custom1/")), QStringLiteral("command"),
         QStringLiteral("'xterm'"));
-    set(mediaKeys, QStringLiteral("custom-keybindings"), u"['" + base + u"custom0/']");
+    set(mediaKeys, QStringLiteral("custom-keybindings"),
+        QStringLiteral("['") + base + QStringLiteral("custom0/']"));
 }
 
 QString TestGnomeShortcut::get(const QString &schema, const QString &key)
@@ -144,6 +145,10 @@ void TestGnomeShortcut::strings()
              QStringList({QStringLiteral("/a/"), QStringLiteral("/b/")}));
     QCOMPARE(GnomeShortcut::strings(QStringLiteral(R"('it\'s')")),
              QStringList({QStringLiteral("it's")}));
+    QCOMPARE(GnomeShortcut::strings(QStringLiteral(R"re("'/opt/My Apps/stowly' toggle")re")),
+             QStringList({QStringLiteral("'/opt/My Apps/stowly' toggle")}));
+    QCOMPARE(GnomeShortcut::strings(QStringLiteral("['', 'x']")),
+             QStringList({QString(), QStringLiteral("x")}));
     QCOMPARE(GnomeShortcut::freePath(
                  {base + QStringLiteral("custom0/"), base + QStringLiteral("custom2/")}),
              base + QStringLiteral("custom1/"));
@@ -185,7 +190,8 @@ void TestGnomeShortcut::setUpAppendsAndRemoveKeepsTheUsers()
     // custom1 holds another tool's leftovers: the entry goes to the next free path.
     const QString ours = base + QStringLiteral("custom2/");
     QCOMPARE(get(mediaKeys, QStringLiteral("custom-keybindings")),
-             u"['" + base + u"custom0/', '" + ours + u"']");
+             QStringLiteral("['") + base + QStringLiteral("custom0/', '") + ours +
+                 QStringLiteral("']"));
     QCOMPARE(get(entry(ours), QStringLiteral("command")),
              QStringLiteral(R"("'/opt/Stowly Apps/bin/stowly' toggle")"));
     QCOMPARE(get(entry(ours), QStringLiteral("binding")), QStringLiteral("'<Control><Alt>space'"));
@@ -197,10 +203,12 @@ void TestGnomeShortcut::setUpAppendsAndRemoveKeepsTheUsers()
     QVERIFY(again.setUp(space(ModifierFlag::option | ModifierFlag::shift)));
     QCOMPARE(get(entry(ours), QStringLiteral("binding")), QStringLiteral("'<Alt><Shift>space'"));
     QCOMPARE(get(mediaKeys, QStringLiteral("custom-keybindings")),
-             u"['" + base + u"custom0/', '" + ours + u"']");
+             QStringLiteral("['") + base + QStringLiteral("custom0/', '") + ours +
+                 QStringLiteral("']"));
 
     QVERIFY(again.remove());
-    QCOMPARE(get(mediaKeys, QStringLiteral("custom-keybindings")), u"['" + base + u"custom0/']");
+    QCOMPARE(get(mediaKeys, QStringLiteral("custom-keybindings")),
+             QStringLiteral("['") + base + QStringLiteral("custom0/']"));
     QCOMPARE(get(entry(base + QStringLiteral("custom0/")), QStringLiteral("binding")),
              QStringLiteral("'<Super>t'"));
     QCOMPARE(get(entry(base + QStringLiteral("custom1/")), QStringLiteral("command")),
