@@ -137,7 +137,7 @@ void Application::togglePanel()
         return;
     // A panel that another window has covered since it showed is brought back to the front
     // rather than hidden: the user pressed the key to see it.
-    if (isPanelVisible() && m_panel->panel()->isActive())
+    if (isPanelVisible() && !m_panel->isCovered())
         m_panel->hide(true);
     else
         openPanel();
