@@ -53,6 +53,9 @@ def stacking(session):
 
 def test_panel_on_gnome(stowly):
     with GnomeSession(stowly, name="gnome-panel") as session:
+        # What the programs Stowly opens find of its choice of platform.
+        with open(os.path.join(session.root, "open-handler"), "a") as f:
+            f.write(f'printf "%s\\n" "${{QT_QPA_PLATFORM-unset}}" >> "{session.root}/qpa.log"\n')
         other = other_window(session)
         paths = start(session)
         toggle(session)
@@ -76,6 +79,8 @@ def test_panel_on_gnome(stowly):
         session.keys("Return")
         harness.wait_until(lambda: session.opened(), what="a file to be opened")
         assert session.opened() == [paths["Report notes.txt"]], session.opened()
+        with open(os.path.join(session.root, "qpa.log")) as f:
+            assert f.read() == "unset\n", "an opened program inherited Stowly's platform"
 
         # A click on the other window takes the focus there; the panel stays above it.
         session.click(other["x"] + other["width"] / 2, other["y"] + other["height"] / 2)
@@ -110,6 +115,15 @@ def test_settings_window_on_gnome(stowly):
         assert not window["canMinimize"], window
         assert not window["wayland"], window
         assert SETTINGS in session.tab_list(), session.tab_list()
+
+        # A platform the user chose wins over Stowly's own choice.
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0, session.log()
+        session.launch(env=session.env(QT_QPA_PLATFORM="wayland"))
+        harness.wait_until(lambda: session._check_stowly_alive("the bus name")
+                           or session.bus_name_owned(), harness.START_TIMEOUT, "Stowly")
+        assert session.run_stowly("settings").returncode == 0
+        assert session.wait_for_window(SETTINGS)["wayland"]
 
 
 def click(session, name, role):
