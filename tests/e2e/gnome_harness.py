@@ -98,6 +98,30 @@ globalThis.stowlyTest = {
         const area = global.workspace_manager.get_active_workspace().get_work_area_for_monitor(0);
         return { x: area.x, y: area.y, width: area.width, height: area.height };
     },
+    // The foreground colour of the icons that the AppIndicator extension shows for `pid`'s
+    // status notifier items, and the top bar's background colour, as [r, g, b].
+    trayColors() {
+        const Main = imports.ui.main;
+        const rgb = c => [c.red, c.green, c.blue];
+        const icons = [];
+        const visit = actor => {
+            if (actor instanceof imports.gi.St.Icon) {
+                // The extension wraps the icon it loaded in an emblemed one.
+                const gicon = actor.gicon && actor.gicon.get_icon ? actor.gicon.get_icon()
+                    : actor.gicon;
+                icons.push({ color: rgb(actor.get_theme_node().get_foreground_color()),
+                             names: gicon && gicon.get_names ? gicon.get_names() : [],
+                             file: gicon && gicon.get_file ? gicon.get_file().get_path() : null,
+                             type: gicon ? gicon.constructor.name : null });
+            }
+            actor.get_children().forEach(visit);
+        };
+        for (const [key, indicator] of Object.entries(Main.panel.statusArea)) {
+            if (key.startsWith('appindicator'))
+                visit(indicator);
+        }
+        return { icons, bar: rgb(Main.panel.get_theme_node().get_background_color()) };
+    },
     focusApp() {
         const app = Shell.WindowTracker.get_default().focus_app;
         return app ? app.get_name() : null;
@@ -110,8 +134,10 @@ true
 class GnomeSession(harness.Session):
     """A private gnome-shell session. Use as a context manager."""
 
-    def __init__(self, stowly, name="gnome", accessibility=False):
+    def __init__(self, stowly, name="gnome", accessibility=False, extensions=()):
         super().__init__(stowly, tray=False, bus=True, name=name, accessibility=accessibility)
+        # GNOME Shell extensions to turn on besides the test's own (the AppIndicator one, say).
+        self.extensions = [EXTENSION, *extensions]
         self.socket = f"stowly-gnome-{os.getpid()}-{os.path.basename(self.root)[-8:]}"
         self.shell = None
         self.shell_log = os.path.join(self.root, "gnome-shell.log")
@@ -143,7 +169,7 @@ class GnomeSession(harness.Session):
             import atspi
 
             atspi.start(self)
-        self.gsettings("set", "org.gnome.shell", "enabled-extensions", f"['{EXTENSION}']")
+        self.gsettings("set", "org.gnome.shell", "enabled-extensions", repr(self.extensions))
         self.gsettings("set", "org.gnome.shell", "disable-user-extensions", "false")
         self._start_shell()
 

@@ -6,6 +6,7 @@ and the hot key set up in GNOME's keyboard settings from the Shortcuts pane, fir
 press through GNOME's media-keys daemon, without touching the user's own shortcuts."""
 
 import os
+import shutil
 import signal
 import sys
 
@@ -124,6 +125,42 @@ def test_settings_window_on_gnome(stowly):
                            or session.bus_name_owned(), harness.START_TIMEOUT, "Stowly")
         assert session.run_stowly("settings").returncode == 0
         assert session.wait_for_window(SETTINGS)["wayland"]
+
+
+def contrast(a, b):
+    """The WCAG contrast ratio of two sRGB colours given as 0…255 triples."""
+    def luminance(rgb):
+        def channel(value):
+            c = value / 255
+            return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+        r, g, b = (channel(v) for v in rgb)
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    high, low = sorted((luminance(a), luminance(b)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+def test_tray_icon_on_gnome(stowly):
+    # Debian's AppIndicator extension shows status notifier items in GNOME's dark top bar.
+    with GnomeSession(stowly, name="gnome-tray",
+                      extensions=["ubuntu-appindicators@ubuntu.com"]) as session:
+        # Stowly installed: its symbolic icon in the icon theme.
+        icons = os.path.join(session.data_home, "icons", "hicolor", "symbolic", "apps")
+        os.makedirs(icons)
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                              "resources", "icons", "io.stowly.Stowly-symbolic.svg")
+        shutil.copy(source, icons)
+        start(session)
+
+        def shown():
+            colors = session.eval("stowlyTest.trayColors()")
+            # The extension loads the icon a moment after the item appears.
+            return colors if any(icon["file"] for icon in colors["icons"]) else None
+
+        colors = harness.wait_until(shown, harness.START_TIMEOUT, "Stowly's icon in the top bar")
+        icon = next(icon for icon in colors["icons"] if icon["file"])
+        # The bar draws the symbolic icon in its own text colour.
+        assert (icon["file"] or "").endswith("/io.stowly.Stowly-symbolic.svg"), icon
+        assert contrast(icon["color"], colors["bar"]) >= 3, colors
 
 
 def click(session, name, role):
