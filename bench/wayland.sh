@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Resident memory after the panel's first show on Wayland (private KWin) beside X11 (Xvfb), same
-# run; see wayland_bench.py. Target: Wayland no larger than X11.
+# Resident memory after the panel's first show on Wayland (private KWin) and GNOME (private
+# gnome-shell) beside X11 (Xvfb), same run; see wayland_bench.py. Targets: Wayland no larger than
+# X11, GNOME at most 1.1 × X11.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${STOWLY_BUILD:-$here/../build}

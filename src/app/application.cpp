@@ -82,8 +82,10 @@ void Application::start(Start start)
                     m_hotKey->registerShortcut(m_prefs.shortcuts().toggle);
             });
     const auto showHotKeyStatus = [this] {
+        const bool portal = m_hotKey->way() == HotKey::Way::portal;
         m_settings->setHotKeyProblem(
-            SettingsBridge::registrationProblem(m_hotKey->shortcut(), m_hotKey->status()));
+            SettingsBridge::registrationProblem(m_hotKey->shortcut(), m_hotKey->status(), portal),
+            portal ? QStringLiteral("Registered through the desktop portal.") : QString());
     };
     connect(m_hotKey.get(), &HotKey::statusChanged, this, showHotKeyStatus);
     showHotKeyStatus();
@@ -133,7 +135,9 @@ void Application::togglePanel()
 {
     if (!m_panel)
         return;
-    if (isPanelVisible())
+    // A panel that another window has covered since it showed is brought back to the front
+    // rather than hidden: the user pressed the key to see it.
+    if (isPanelVisible() && !m_panel->isCovered())
         m_panel->hide(true);
     else
         openPanel();

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/commandline.h"
+#include "app/platformchoice.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "platform/log.h"
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
             qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
     }
 
+    PlatformChoice::apply();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Stowly"));
     QApplication::setApplicationVersion(QStringLiteral(STOWLY_VERSION));

@@ -1,7 +1,11 @@
 #include "app/statusitem.h"
 
+#include "platform/x11.h"
+
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -9,6 +13,11 @@
 #include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <cstdlib>
+
+const QString StatusItem::symbolicIconName = QStringLiteral("io.stowly.Stowly-symbolic");
 
 StatusItem::StatusItem(QObject *parent) : QObject(parent), m_menu(std::make_unique<QMenu>())
 {
@@ -36,8 +45,9 @@ StatusItem::StatusItem(QObject *parent) : QObject(parent), m_menu(std::make_uniq
                     popUpMenu();
             });
     m_menu->installEventFilter(this);
-    m_darkIcon = isDarkAppearance();
-    m_tray->setIcon(QIcon(iconPath(m_darkIcon)));
+    const Bar bar = currentBar();
+    m_darkIcon = barIsDark(bar);
+    m_tray->setIcon(icon(bar));
     qApp->installEventFilter(this);
     m_tray->show();
 }
@@ -103,11 +113,76 @@ QAction *StatusItem::addEntry(const QString &title, const QKeySequence &shortcut
 
 void StatusItem::updateIcon()
 {
-    const bool dark = isDarkAppearance();
+    const Bar bar = currentBar();
+    const bool dark = barIsDark(bar);
     if (dark == m_darkIcon)
         return;
     m_darkIcon = dark;
-    m_tray->setIcon(QIcon(iconPath(dark)));
+    m_tray->setIcon(icon(bar));
+}
+
+QIcon StatusItem::icon(const Bar &bar)
+{
+    QIcon glyph(iconPath(barIsDark(bar)));
+    // GNOME's AppIndicator extension and Plasma paint a symbolic icon that they find by name in
+    // the icon theme (an installed Stowly) in their bar's own text colour; other hosts (swaybar,
+    // XEmbed trays) draw an icon as it is, so they get the glyph chosen for their bar.
+    if (!bar.statusNotifier || !recoloursSymbolicIcons(bar.desktop) ||
+        !QIcon::hasThemeIcon(symbolicIconName))
+        return glyph;
+    return QIcon::fromTheme(symbolicIconName, glyph);
+}
+
+bool StatusItem::recoloursSymbolicIcons(const QString &desktop)
+{
+    const QStringList desktops = desktop.split(u':');
+    return std::any_of(desktops.cbegin(), desktops.cend(), [](const QString &name) {
+        return name.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0 ||
+               name.compare(QLatin1String("KDE"), Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool StatusItem::barIsDark(const Bar &bar)
+{
+    if (!bar.statusNotifier && bar.trayForeground.isValid())
+        return bar.trayForeground.lightness() >= 128;
+    if (bar.statusNotifier) {
+        const QStringList desktops = bar.desktop.split(u':');
+        for (const QString &desktop : desktops) {
+            if (desktop.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0 ||
+                desktop.compare(QLatin1String("sway"), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return bar.darkPalette;
+}
+
+StatusItem::Bar StatusItem::currentBar()
+{
+    Bar bar;
+    bar.desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    bar.darkPalette = isDarkAppearance();
+    // Qt hands the icon to a StatusNotifierItem host whenever a watcher runs.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    bar.statusNotifier =
+        bus.isConnected() && bus.interface() &&
+        bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    if (!bar.statusNotifier && X11::available()) {
+        // System tray protocol 0.4: normal, error, warning and success colours, 16 bits each.
+        xcb_connection_t *connection = X11::connection();
+        const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(X11::screenNumber());
+        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, X11::atom(selection)), nullptr);
+        if (owner && owner->owner != XCB_WINDOW_NONE) {
+            const QList<uint32_t> colors = X11::property32(
+                owner->owner, X11::atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL);
+            if (colors.size() >= 3)
+                bar.trayForeground =
+                    QColor::fromRgb(int(colors[0] >> 8), int(colors[1] >> 8), int(colors[2] >> 8));
+        }
+        free(owner);
+    }
+    return bar;
 }
 
 void StatusItem::popUpMenu()

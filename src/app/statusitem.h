@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
 class QAction;
+class QIcon;
 class QKeyEvent;
 class QMenu;
 class QSystemTrayIcon;
@@ -27,6 +30,29 @@ public:
     // Whether the application's palette is a dark one.
     static bool isDarkAppearance();
 
+    // The icon theme's name of the symbolic tray icon, which a StatusNotifierItem host paints
+    // in its bar's own text colour.
+    static const QString symbolicIconName;
+    // What the tray knows of the bar it draws the icon on.
+    struct Bar {
+        // The desktop (XDG_CURRENT_DESKTOP).
+        QString desktop;
+        // The icon goes to a StatusNotifierItem host (else into an XEmbed tray).
+        bool statusNotifier = false;
+        // The XEmbed tray's foreground colour for symbolic icons (_NET_SYSTEM_TRAY_COLORS).
+        QColor trayForeground;
+        // The application palette is a dark one.
+        bool darkPalette = false;
+    };
+    // Whether the glyph for dark bars is the legible one there. GNOME's top bar is dark in its
+    // light and dark styles alike, and so is swaybar's default; an XEmbed tray that names its
+    // foreground colour says so; elsewhere the bar follows the desktop's colour scheme.
+    static bool barIsDark(const Bar &bar);
+    // The bar this icon is shown on now.
+    static Bar currentBar();
+    // The desktop's StatusNotifierItem host paints symbolic icons in its bar's text colour.
+    static bool recoloursSymbolicIcons(const QString &desktop);
+
 Q_SIGNALS:
     void openPanelRequested();
     void openSettingsRequested();
@@ -41,6 +67,7 @@ private:
     // The menu's key equivalents while it is open; true when the key was taken.
     bool handleMenuKey(const QKeyEvent *key);
     void updateIcon();
+    static QIcon icon(const Bar &bar);
     void popUpMenu();
 
     std::unique_ptr<QMenu> m_menu;

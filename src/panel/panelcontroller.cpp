@@ -57,6 +57,10 @@ PanelController::PanelController(Store *store, QObject *parent)
         if (self)
             self->hide(true);
     });
+    connect(m_panel.get(), &QWindow::activeChanged, this, [this] {
+        if (m_panel->isActive())
+            m_keyboardSinceShow = true;
+    });
     // The panel's own keys and swipes, ahead of its controls.
     PanelInput::install(m_panel.get(), m_store, m_store->prefs(), [self] {
         if (self)
@@ -149,6 +153,7 @@ void PanelController::show()
     m_store->prepareForShow();
 
     m_previousWindow.remember(m_panel->winId());
+    m_keyboardSinceShow = m_panel->isActive();
     const bool appearing = !m_panel->isVisible();
     cancelPendingFadeIn();
     // Transparent before it is mapped, so a compositor never shows it whole first.
@@ -169,6 +174,11 @@ void PanelController::show()
     m_firstFrame = connect(m_panel.get(), &QQuickWindow::frameSwapped, this,
                            &PanelController::startFadeIn, Qt::QueuedConnection);
     m_firstFrameWait.start();
+}
+
+bool PanelController::isCovered() const
+{
+    return m_panel->isVisible() && !m_isHiding && m_keyboardSinceShow && !m_panel->isActive();
 }
 
 void PanelController::startFadeIn()

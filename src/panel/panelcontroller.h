@@ -53,6 +53,10 @@ public:
     void setViewProperty(const QString &name, const QVariant &value);
 
     bool isHiding() const { return m_isHiding; }
+    // Shown, and since then had the keyboard and lost it to another window: the user pressed the
+    // hot key to see it, so it is brought back rather than hidden. A panel the compositor never
+    // gave the keyboard is not covered: the key hides it.
+    bool isCovered() const;
     bool restoreFocusAfterHide() const { return m_restoreFocusAfterHide; }
     bool hasPositionedPanel() const { return m_hasPositionedPanel; }
 
@@ -92,5 +96,6 @@ private:
     bool m_isHiding = false;
     bool m_restoreFocusAfterHide = true;
     bool m_hasPositionedPanel = false;
+    bool m_keyboardSinceShow = false;
     bool m_choosingFiles = false;
 };

@@ -9,6 +9,8 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace {
 
 std::function<void()> &sharedHandler()
@@ -20,11 +22,35 @@ std::function<void()> &sharedHandler()
 // What the server answers for a key code it cannot have.
 constexpr int badValue = 2;
 
+// An X11 client of a Wayland compositor's XWayland.
+bool onXWayland()
+{
+    return X11::available() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool onGnome()
+{
+    const QList<QByteArray> desktops = qgetenv("XDG_CURRENT_DESKTOP").split(':');
+    return std::any_of(desktops.cbegin(), desktops.cend(), [](const QByteArray &desktop) {
+        return desktop.compare("GNOME", Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Where the user can bind `stowly toggle` instead.
+QString wayOut()
+{
+    return onGnome() ? QStringLiteral("set it up in Stowly's Settings → Shortcuts, which adds it "
+                                      "to GNOME's keyboard settings")
+                     : QStringLiteral("bind a key to “stowly toggle” in the desktop's keyboard "
+                                      "settings");
+}
+
 } // namespace
 
 HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
 {
-    if (X11::available()) {
+    if (X11::available() && !onXWayland()) {
+        m_way = Way::x11Grab;
         m_grab = std::make_unique<X11KeyGrab>([this] {
             // Leave the event dispatch first, as the handler may open windows.
             QMetaObject::invokeMethod(this, &HotKey::pressed, Qt::QueuedConnection);
@@ -34,7 +60,9 @@ HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
                 logFailure(status);
             setStatus(status);
         });
-    } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    } else if (onXWayland() ||
+               QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        m_way = Way::portal;
         m_portal = std::make_unique<PortalShortcut>(QDBusConnection::sessionBus());
         connect(m_portal.get(), &PortalShortcut::activated, this, &HotKey::pressed,
                 Qt::QueuedConnection);
@@ -44,12 +72,17 @@ HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
         });
         connect(m_portal.get(), &PortalShortcut::unavailable, this, [this] {
             setStatus(unsupported);
-            Log::write(QStringLiteral("Stowly: this desktop offers no global shortcuts to apps — "
-                                      "bind a key to “stowly toggle” in its keyboard settings."));
+            Log::write(
+                onGnome()
+                    ? QStringLiteral("Stowly: GNOME lets apps register global shortcuts only "
+                                     "from GNOME 48 on (through the desktop portal) — ") +
+                          wayOut() + u'.'
+                    : QStringLiteral("Stowly: this desktop offers no global shortcuts to apps — ") +
+                          wayOut() + u'.');
         });
     } else {
-        Log::write(QStringLiteral("Stowly: no global hot key on this display — bind a key to "
-                                  "“stowly toggle” in the desktop's keyboard settings."));
+        Log::write(QStringLiteral("Stowly: no global hot key on this display — ") + wayOut() +
+                   u'.');
     }
     registerShortcut(shortcut);
 }
@@ -130,7 +163,36 @@ void HotKey::pressed()
 
 void HotKey::logFailure(int status) const
 {
-    Log::write(QStringLiteral("Stowly: couldn't register ") + m_shortcut.displayText() +
+    const QString binding = m_shortcut.displayText();
+    if (m_way == Way::portal) {
+        // The portal's answer says nothing of other apps: 1 is the user's "no", 2 anything else.
+        if (status == 1) {
+            Log::write(QStringLiteral("Stowly: ") + binding +
+                       QStringLiteral(" was not bound — the desktop's shortcut dialog was "
+                                      "cancelled."));
+        } else if (onGnome()) {
+            // GNOME's own portal offers global shortcuts from GNOME 48 on; before that the
+            // interface can only come from another desktop's portal backend (KDE's, talking to
+            // a KDE shortcut service that is not running).
+            Log::write(QStringLiteral("Stowly: the desktop portal did not bind ") + binding +
+                       QStringLiteral(" (response ") + QString::number(status) +
+                       QStringLiteral(") — its global shortcuts on this GNOME come from another "
+                                      "desktop's portal backend (such as xdg-desktop-portal-kde), "
+                                      "which cannot work here; ") +
+                       wayOut() + u'.');
+        } else {
+            Log::write(QStringLiteral("Stowly: the desktop portal did not bind ") + binding +
+                       QStringLiteral(" (response ") + QString::number(status) +
+                       QStringLiteral(") — ") + wayOut() + u'.');
+        }
+        return;
+    }
+    if (status == badValue) {
+        Log::write(QStringLiteral("Stowly: couldn't register ") + binding +
+                   QStringLiteral(" (status 2) — the key has no code on this keyboard."));
+        return;
+    }
+    Log::write(QStringLiteral("Stowly: couldn't register ") + binding +
                QStringLiteral(" (status ") + QString::number(status) +
                QStringLiteral(") — another app may own it."));
 }

@@ -12,7 +12,9 @@ class X11KeyGrab;
 
 // The one system-wide key combination that summons the panel. On X11 it is a key grab on the
 // root window; on Wayland the desktop portal's global shortcuts, where the desktop offers them.
-// Elsewhere there is none, and the desktop's own shortcut settings can run `stowly toggle`.
+// Elsewhere there is none, and the desktop's own shortcut settings can run `stowly toggle`. An
+// X11 client of XWayland uses the portal too: the X server sees no key pressed in a Wayland
+// window, so a grab there would be taken and never fire.
 // Creation never fails; a refused registration is logged and leaves no combination active.
 class HotKey : public QObject {
     Q_OBJECT
@@ -34,6 +36,11 @@ public:
     // How the latest attempt went: 0 registered (or, with the portal, asked for), else the status
     // registerShortcut() answered or a later renewal or portal reply reported.
     int status() const { return m_status; }
+    // How this desktop takes the combination: a key grab on the X server, the desktop portal's
+    // global shortcuts, or no way at all (the desktop's own shortcut settings must run
+    // `stowly toggle`).
+    enum class Way { x11Grab, portal, none };
+    Way way() const { return m_way; }
     // Lets go of the combination until the next registerShortcut(), so that its key presses
     // reach Stowly's own windows (while a shortcut is being recorded).
     void release();
@@ -61,6 +68,7 @@ private:
 
     Shortcut m_shortcut;
     int m_status = 0;
+    Way m_way = Way::none;
     std::unique_ptr<X11KeyGrab> m_grab;
     std::unique_ptr<PortalShortcut> m_portal;
 };

@@ -40,6 +40,8 @@ void SettingsBridge::setPrefs(Prefs *prefs)
     m_prefs = prefs;
     if (m_prefs)
         connect(m_prefs, &Prefs::shortcutsChanged, this, &SettingsBridge::shortcutRowsChanged);
+    if (m_prefs)
+        connect(m_prefs, &Prefs::shortcutsChanged, this, &SettingsBridge::followToggleBinding);
     Q_EMIT prefsChanged();
     Q_EMIT shortcutRowsChanged();
 }
@@ -60,6 +62,179 @@ void SettingsBridge::setHotKeyProblem(const QString &problem)
     m_hotKeyProblem = problem;
     Q_EMIT hotKeyProblemChanged();
     Q_EMIT shortcutRowsChanged();
+    if (m_gnome)
+        refreshGnome();
+}
+
+void SettingsBridge::setHotKeyWay(const QString &way)
+{
+    if (m_hotKeyWay == way)
+        return;
+    m_hotKeyWay = way;
+    Q_EMIT hotKeyProblemChanged();
+    Q_EMIT shortcutRowsChanged();
+}
+
+void SettingsBridge::setGnomeShortcut(GnomeShortcut *shortcut)
+{
+    m_gnome = shortcut;
+    refreshGnome();
+}
+
+QString SettingsBridge::gnomeTaken() const
+{
+    return m_prefs ? m_prefs->shortcuts().toggle.displayText() : QString();
+}
+
+void SettingsBridge::setGnome(const QString &state, const QString &text)
+{
+    if (m_gnomeState == state && m_gnomeText == text)
+        return;
+    const bool rowsChange =
+        (m_gnomeState == QLatin1String("set")) != (state == QLatin1String("set"));
+    m_gnomeState = state;
+    m_gnomeText = text;
+    Q_EMIT gnomeChanged();
+    if (rowsChange)
+        Q_EMIT shortcutRowsChanged();
+}
+
+void SettingsBridge::refreshGnome()
+{
+    m_clash.reset();
+    if (!m_gnome || !m_prefs) {
+        setGnome({}, {});
+        return;
+    }
+    m_gnome->refresh();
+    const Shortcut toggle = m_prefs->shortcuts().toggle;
+    const QString wanted = GnomeShortcut::accelerator(toggle);
+    if (m_gnome->isSetUp() && GnomeShortcut::sameKeys(m_gnome->binding(), wanted)) {
+        setGnome(QStringLiteral("set"), QStringLiteral("Set in GNOME's keyboard settings: ") +
+                                            toggle.displayText() +
+                                            QStringLiteral(" runs “stowly toggle”."));
+        return;
+    }
+    if (!m_gnome->isSetUp() && m_hotKeyProblem.isEmpty()) {
+        setGnome({}, {}); // the binding is in force another way
+        return;
+    }
+    if (wanted.isEmpty()) {
+        setGnome(QStringLiteral("offer"),
+                 toggle.displayText() +
+                     QStringLiteral(" cannot be written in GNOME's keyboard settings. Choose "
+                                    "another shortcut."));
+        return;
+    }
+    m_clash = m_gnome->clash(toggle);
+    if (!m_clash) {
+        if (m_gnome->isSetUp()) {
+            // The binding was recorded anew: the entry follows it.
+            setUpGnomeShortcut();
+            return;
+        }
+        setGnome(QStringLiteral("offer"),
+                 QStringLiteral("Stowly can add “Show Stowly” to GNOME's keyboard settings as ") +
+                     toggle.displayText() +
+                     QStringLiteral(": GNOME then runs “stowly toggle” for it. Your own "
+                                    "shortcuts stay as they are."));
+        return;
+    }
+    // A free combination to propose instead.
+    const quint16 space = 49;
+    const Shortcuts &shortcuts = m_prefs->shortcuts();
+    m_gnomeSuggestion = {};
+    for (quint64 modifiers :
+         {ModifierFlag::command | ModifierFlag::option, ModifierFlag::option | ModifierFlag::shift,
+          ModifierFlag::command | ModifierFlag::shift,
+          ModifierFlag::control | ModifierFlag::option}) {
+        const Shortcut candidate{space, modifiers, QStringLiteral("Space")};
+        if (candidate == toggle ||
+            !shortcuts.conflicts(candidate, Shortcuts::Binding::toggle).isEmpty())
+            continue;
+        if (!m_gnome->clash(candidate)) {
+            m_gnomeSuggestion = candidate;
+            break;
+        }
+    }
+    QString text = m_clash->custom
+                       ? toggle.displayText() + QStringLiteral(" already runs your shortcut “") +
+                             m_clash->action +
+                             QStringLiteral("” in GNOME's keyboard settings, so GNOME would not "
+                                            "pass it to Stowly.")
+                       : toggle.displayText() + QStringLiteral(" is GNOME's own key for “") +
+                             m_clash->action +
+                             QStringLiteral("”, so GNOME would not pass it to Stowly.");
+    if (m_gnome->isSetUp())
+        text += QStringLiteral(" GNOME's keyboard settings keep the shortcut Stowly set before.");
+    if (m_gnomeSuggestion.keyCode != 0)
+        text += QStringLiteral(" ") + m_gnomeSuggestion.displayText() +
+                QStringLiteral(" is free: use it instead") +
+                (m_clash->custom ? QStringLiteral(", or record another shortcut.")
+                                 : QStringLiteral(", or take ") + toggle.displayText() +
+                                       QStringLiteral(" away from GNOME."));
+    else
+        text += QStringLiteral(" Record another shortcut.");
+    setGnome(QStringLiteral("clash"), text);
+}
+
+void SettingsBridge::setUpGnomeShortcut()
+{
+    if (!m_gnome || !m_prefs)
+        return;
+    const Shortcut toggle = m_prefs->shortcuts().toggle;
+    if (m_gnome->clash(toggle)) {
+        if (m_gnomeState != QLatin1String("clash"))
+            refreshGnome();
+        return;
+    }
+    if (!m_gnome->setUp(toggle)) {
+        setGnome(m_gnomeState.isEmpty() ? QStringLiteral("offer") : m_gnomeState,
+                 QStringLiteral("Couldn't change GNOME's keyboard settings — ") + m_gnome->error());
+        return;
+    }
+    refreshGnome();
+}
+
+void SettingsBridge::useGnomeSuggestion()
+{
+    if (!m_prefs || m_gnomeSuggestion.keyCode == 0)
+        return;
+    m_prefs->setShortcut(Shortcuts::Binding::toggle, m_gnomeSuggestion);
+    setUpGnomeShortcut();
+}
+
+void SettingsBridge::takeFromGnome()
+{
+    if (!m_gnome || !m_clash || m_clash->custom)
+        return;
+    if (!m_gnome->free(*m_clash)) {
+        setGnome(m_gnomeState,
+                 QStringLiteral("Couldn't change GNOME's keyboard settings — ") + m_gnome->error());
+        return;
+    }
+    setUpGnomeShortcut();
+}
+
+void SettingsBridge::removeGnomeShortcut()
+{
+    if (!m_gnome)
+        return;
+    if (!m_gnome->remove()) {
+        setGnome(m_gnomeState,
+                 QStringLiteral("Couldn't change GNOME's keyboard settings — ") + m_gnome->error());
+        return;
+    }
+    refreshGnome();
+}
+
+void SettingsBridge::followToggleBinding()
+{
+    // A new recording of the toggle binding moves Stowly's entry along (checked for clashes).
+    if (m_gnome && m_gnomeState == QLatin1String("set") && !recording() && m_prefs &&
+        !GnomeShortcut::sameKeys(m_gnome->binding(),
+                                 GnomeShortcut::accelerator(m_prefs->shortcuts().toggle)))
+        refreshGnome();
 }
 
 QColor SettingsBridge::accent() const
@@ -93,6 +268,16 @@ QVariantList SettingsBridge::spaces() const
     return rows;
 }
 
+namespace {
+
+// A description ("Works anywhere on your desktop") ended as a sentence, for another to follow.
+QString sentence(const QString &text)
+{
+    return text.endsWith(u'.') ? text : text + u'.';
+}
+
+} // namespace
+
 QVariantList SettingsBridge::shortcutRows() const
 {
     QVariantList rows;
@@ -101,10 +286,26 @@ QVariantList SettingsBridge::shortcutRows() const
     const Shortcuts &shortcuts = m_prefs->shortcuts();
     for (const Shortcuts::Action &action : Shortcuts::actions()) {
         const bool global = action.binding == Shortcuts::Binding::toggle;
+        QString detail;
+        if (global && m_gnomeState == QLatin1String("set")) {
+            // GNOME runs `stowly toggle`: whatever the app's own registration said no longer
+            // matters.
+            detail = sentence(detailText(shortcuts, action.binding, {})) +
+                     QStringLiteral(" Set in GNOME's keyboard settings.");
+        } else if (global && !m_gnomeState.isEmpty() && !m_hotKeyProblem.isEmpty()) {
+            // The row under this one offers GNOME's own keyboard settings.
+            detail = detailText(shortcuts, action.binding,
+                                QStringLiteral("GNOME lets no app register a global shortcut "
+                                               "before GNOME 48: add it to GNOME's keyboard "
+                                               "settings below."));
+        } else if (global && m_hotKeyProblem.isEmpty() && !m_hotKeyWay.isEmpty()) {
+            detail = sentence(detailText(shortcuts, action.binding, {})) + u' ' + m_hotKeyWay;
+        } else {
+            detail = detailText(shortcuts, action.binding, global ? m_hotKeyProblem : QString());
+        }
         rows.append(QVariantMap{
             {QStringLiteral("title"), action.title},
-            {QStringLiteral("detail"),
-             detailText(shortcuts, action.binding, global ? m_hotKeyProblem : QString())},
+            {QStringLiteral("detail"), detail},
             {QStringLiteral("binding"), int(action.binding)},
             {QStringLiteral("display"), shortcuts.binding(action.binding).displayText()},
             {QStringLiteral("requiresModifier"), global},
@@ -135,6 +336,10 @@ void SettingsBridge::setBinding(int binding, const Shortcut &shortcut)
 
 void SettingsBridge::restoreDefaults()
 {
+    // Stowly's entry in GNOME's keyboard settings goes with the binding it held; the user's own
+    // entries stay.
+    if (m_gnome && m_gnome->isSetUp())
+        removeGnomeShortcut();
     if (m_prefs)
         m_prefs->setShortcuts(Shortcuts::defaults());
 }
@@ -159,7 +364,7 @@ QString SettingsBridge::detailText(const Shortcuts &shortcuts, Shortcuts::Bindin
     return detail;
 }
 
-QString SettingsBridge::registrationProblem(const Shortcut &shortcut, int status)
+QString SettingsBridge::registrationProblem(const Shortcut &shortcut, int status, bool portal)
 {
     const QString wayOut =
         QStringLiteral("bind “stowly toggle” in your desktop's keyboard settings.");
@@ -167,6 +372,13 @@ QString SettingsBridge::registrationProblem(const Shortcut &shortcut, int status
         return {};
     if (status < 0)
         return QStringLiteral("This desktop lets no app register a global shortcut: ") + wayOut;
+    if (portal && status == 1)
+        return shortcut.displayText() +
+               QStringLiteral(" was not confirmed in the desktop's dialog. Record it again, or ") +
+               wayOut;
+    if (portal)
+        return QStringLiteral("The desktop portal did not register ") + shortcut.displayText() +
+               QStringLiteral(" (it has no working global shortcuts here): ") + wayOut;
     // BadAccess: another client grabbed the combination first.
     if (status == 10)
         return shortcut.displayText() +

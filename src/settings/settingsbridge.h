@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gnomeshortcut.h"
 #include "prefs/prefs.h"
 #include "store/store.h"
 
@@ -24,6 +25,18 @@ class SettingsBridge : public QObject {
     // Why the toggle binding is not in force (empty when it is).
     Q_PROPERTY(
         QString hotKeyProblem READ hotKeyProblem WRITE setHotKeyProblem NOTIFY hotKeyProblemChanged)
+    // How the toggle binding is in force when it is ("Registered through the desktop portal."),
+    // empty for the X server's grab.
+    Q_PROPERTY(QString hotKeyWay READ hotKeyWay WRITE setHotKeyWay NOTIFY hotKeyProblemChanged)
+    // GNOME's keyboard settings as the way to the toggle binding: "" (not offered), "offer" (the
+    // binding can be added there), "clash" (GNOME uses the combination itself), "set" (Stowly's
+    // entry is there).
+    Q_PROPERTY(QString gnomeState READ gnomeState NOTIFY gnomeChanged)
+    // What the GNOME row says in that state.
+    Q_PROPERTY(QString gnomeText READ gnomeText NOTIFY gnomeChanged)
+    // A free combination to propose on a clash ("Ctrl+Alt+Space"), and the clashing one's text.
+    Q_PROPERTY(QString gnomeSuggestion READ gnomeSuggestion NOTIFY gnomeChanged)
+    Q_PROPERTY(QString gnomeTaken READ gnomeTaken NOTIFY gnomeChanged)
     // The active Space's colour in the window's appearance.
     Q_PROPERTY(QColor accent READ accent NOTIFY accentChanged)
     Q_PROPERTY(QString activeSpaceId READ activeSpaceId NOTIFY spacesChanged)
@@ -50,6 +63,24 @@ public:
     void setDark(bool dark);
     QString hotKeyProblem() const { return m_hotKeyProblem; }
     void setHotKeyProblem(const QString &problem);
+    QString hotKeyWay() const { return m_hotKeyWay; }
+    void setHotKeyWay(const QString &way);
+    QString gnomeState() const { return m_gnomeState; }
+    QString gnomeText() const { return m_gnomeText; }
+    QString gnomeSuggestion() const { return m_gnomeSuggestion.displayText(); }
+    QString gnomeTaken() const;
+    // GNOME's keyboard settings, where this is GNOME (nullptr elsewhere); read again on every
+    // refreshGnome().
+    void setGnomeShortcut(GnomeShortcut *shortcut);
+    Q_INVOKABLE void refreshGnome();
+    // Adds (or updates) Stowly's entry in GNOME's keyboard settings with the toggle binding.
+    Q_INVOKABLE void setUpGnomeShortcut();
+    // Records the proposed free combination and sets it up in GNOME's keyboard settings.
+    Q_INVOKABLE void useGnomeSuggestion();
+    // Takes the clashing combination from GNOME's own binding (the user asked), then sets up.
+    Q_INVOKABLE void takeFromGnome();
+    // Removes Stowly's entry only.
+    Q_INVOKABLE void removeGnomeShortcut();
     QColor accent() const;
     QString activeSpaceId() const;
     QVariantList spaces() const;
@@ -67,7 +98,8 @@ public:
     static QString detailText(const Shortcuts &shortcuts, Shortcuts::Binding binding,
                               const QString &problem);
     // What the Show Stowly row says when registering `shortcut` answered `status`.
-    static QString registrationProblem(const Shortcut &shortcut, int status);
+    // `portal`: the desktop portal answered, whose refusal says nothing of other programs.
+    static QString registrationProblem(const Shortcut &shortcut, int status, bool portal = false);
 
     // Spaces, by the text form of their ids.
     Q_INVOKABLE void renameSpace(const QString &spaceId, const QString &name);
@@ -108,6 +140,7 @@ Q_SIGNALS:
     void darkChanged();
     void hotKeyProblemChanged();
     void accentChanged();
+    void gnomeChanged();
     void spacesChanged();
     void shortcutRowsChanged();
     void recordingChanged();
@@ -121,7 +154,17 @@ private:
     QPointer<Store> m_store;
     QPointer<Prefs> m_prefs;
     Autostart *m_autostart = nullptr;
+    void setGnome(const QString &state, const QString &text);
+    void followToggleBinding();
+
     QString m_hotKeyProblem;
+    QString m_hotKeyWay;
+    GnomeShortcut *m_gnome = nullptr;
+    QString m_gnomeState;
+    QString m_gnomeText;
+    QString m_gnomeTaken;
+    std::optional<GnomeShortcut::Clash> m_clash;
+    Shortcut m_gnomeSuggestion;
     bool m_dark = false;
     int m_recorders = 0;
 };

@@ -1,6 +1,7 @@
 #include "settings/settingswindowcontroller.h"
 
 #include "panel/panelviews.h"
+#include "platform/gnomeshortcut.h"
 #include "platform/x11.h"
 #include "settings/colorscheme.h"
 #include "settings/settingsbridge.h"
@@ -43,15 +44,25 @@ bool SettingsWindowController::isRecording() const
     return m_bridge->recording();
 }
 
-void SettingsWindowController::setHotKeyProblem(const QString &problem)
+void SettingsWindowController::setHotKeyProblem(const QString &problem, const QString &way)
 {
+    m_bridge->setHotKeyWay(way);
     m_bridge->setHotKeyProblem(problem);
 }
 
 void SettingsWindowController::show()
 {
-    if (!m_window)
+    if (!m_window) {
+        // GNOME's keyboard settings are asked about once the user looks at the bindings, never
+        // on the way to the panel.
+        if (GnomeShortcut::available()) {
+            m_gnome = std::make_unique<GnomeShortcut>(QCoreApplication::applicationFilePath());
+            m_bridge->setGnomeShortcut(m_gnome.get());
+        }
         makeWindow();
+    } else if (m_gnome) {
+        m_bridge->refreshGnome(); // changed in GNOME's own settings meanwhile, maybe
+    }
     m_awaitingFrame = true;
     centre();
     m_window->show();

@@ -6,6 +6,7 @@
 
 class Autostart;
 class ColorScheme;
+class GnomeShortcut;
 class Prefs;
 class QQmlEngine;
 class QQuickView;
@@ -37,8 +38,9 @@ public:
 
     // A shortcut is being recorded: the global hot key should let go of its combination.
     bool isRecording() const;
-    // What the Show Stowly row says about the toggle binding's registration (empty: in force).
-    void setHotKeyProblem(const QString &problem);
+    // What the Show Stowly row says about the toggle binding's registration (empty: in force),
+    // and how it is in force when it is.
+    void setHotKeyProblem(const QString &problem, const QString &way = {});
 
 Q_SIGNALS:
     void recordingChanged(bool recording);
@@ -57,6 +59,7 @@ private:
 
     Store *m_store;
     Prefs *m_prefs;
+    std::unique_ptr<GnomeShortcut> m_gnome;
     std::unique_ptr<SettingsBridge> m_bridge;
     std::unique_ptr<ColorScheme> m_colorScheme;
     std::unique_ptr<QQmlEngine> m_engine;

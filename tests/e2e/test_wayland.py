@@ -37,7 +37,11 @@ def test_toggle_shows_and_hides_and_quit_saves(stowly):
         toggle(session)
         session.wait_for_panel()
         shown = [e for e in session.window_events() if e["event"] == "added"]
+        # Undecorated (the frame is the panel itself), centred across the 1280-wide screen by
+        # KWin, and given the keyboard with the launcher's token.
         assert (shown[-1]["w"], shown[-1]["h"]) == ("380", "340"), shown
+        assert abs(float(shown[-1]["x"]) - (1280 - 380) / 2) <= 1, shown
+        assert all(e["active"] for e in shown), shown
 
         # Quitting writes the file in full (the one written above has names only).
         session.signal_stowly(signal.SIGTERM)

@@ -42,7 +42,69 @@ Column {
         GroupLabel { label: "Global" }
         Card {
             width: parent.width
-            BindingRow { row: root.rows[0] }
+            BindingRow {
+                row: root.rows[0]
+                divided: gnomeRow.visible
+            }
+            // Where GNOME registers no shortcut for apps: its own keyboard settings run
+            // `stowly toggle` instead, with the user's consent.
+            SettingRow {
+                id: gnomeRow
+                objectName: "gnomeRow"
+                visible: root.bridge.gnomeState.length > 0
+                height: visible ? implicitHeight : 0
+                title: "GNOME keyboard settings"
+                detail: root.bridge.gnomeText
+                Row {
+                    spacing: 6
+                    Button {
+                        objectName: "gnomeSetUp"
+                        visible: root.bridge.gnomeState === "offer"
+                        text: "Add to GNOME"
+                        font.pointSize: Theme.pt(11)
+                        padding: 4
+                        leftPadding: 10
+                        rightPadding: 10
+                        Accessible.name: text
+                        onClicked: root.bridge.setUpGnomeShortcut()
+                    }
+                    Button {
+                        objectName: "gnomeUseSuggestion"
+                        visible: root.bridge.gnomeState === "clash"
+                                 && root.bridge.gnomeSuggestion.length > 0
+                        text: "Use " + root.bridge.gnomeSuggestion
+                        font.pointSize: Theme.pt(11)
+                        padding: 4
+                        leftPadding: 10
+                        rightPadding: 10
+                        Accessible.name: text
+                        onClicked: root.bridge.useGnomeSuggestion()
+                    }
+                    Button {
+                        objectName: "gnomeTake"
+                        visible: root.bridge.gnomeState === "clash"
+                                 && root.bridge.gnomeText.indexOf("away from GNOME") >= 0
+                        text: "Take " + root.bridge.gnomeTaken + " from GNOME"
+                        font.pointSize: Theme.pt(11)
+                        padding: 4
+                        leftPadding: 10
+                        rightPadding: 10
+                        Accessible.name: text
+                        onClicked: root.bridge.takeFromGnome()
+                    }
+                    Button {
+                        objectName: "gnomeRemove"
+                        visible: root.bridge.gnomeState === "set"
+                        text: "Remove from GNOME"
+                        font.pointSize: Theme.pt(11)
+                        padding: 4
+                        leftPadding: 10
+                        rightPadding: 10
+                        Accessible.name: text
+                        onClicked: root.bridge.removeGnomeShortcut()
+                    }
+                }
+            }
         }
     }
     Column {
