@@ -229,8 +229,9 @@ void FaviconLoader::fetch(const QUrl &url)
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(Favicons::maxRedirects);
     QNetworkReply *reply = m_manager->get(request);
-    // The body is held in memory: it stops at the cap, however much the server sends.
-    reply->setReadBufferSize(Favicons::maxBodyBytes + 1);
+    // The body is held in memory. The buffer's limit stops the transfer, however much the
+    // server sends, beyond the cap, where the progress below ends the reply.
+    reply->setReadBufferSize(2 * Favicons::maxBodyBytes);
     const auto tooLong = [reply](qint64 received, qint64 total) {
         if (received > Favicons::maxBodyBytes || total > Favicons::maxBodyBytes)
             reply->abort();
@@ -243,6 +244,9 @@ void FaviconLoader::fetch(const QUrl &url)
             tooLong(0, length);
     });
     connect(reply, &QNetworkReply::downloadProgress, this, tooLong);
+    // Progress is not reported for every arrival; what waits to be read always is.
+    connect(reply, &QNetworkReply::readyRead, this,
+            [reply, tooLong] { tooLong(reply->bytesAvailable(), -1); });
     connect(reply, &QNetworkReply::redirected, this,
             [this, reply](const QUrl &target) { onRedirected(reply, target); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { onReply(reply, url); });

@@ -204,9 +204,14 @@ PanelTestCase {
         return spaces;
     }
 
+    function pagesIn(item) {
+        return findAll("", item).filter(i => i.spaceIndex !== undefined
+                                          && i.isActive !== undefined);
+    }
+
     // The positions of the Spaces whose pages exist.
     function builtPages() {
-        return findAll("page").map(p => p.spaceIndex).sort((a, b) => a - b);
+        return pagesIn(find("pager")).map(p => p.spaceIndex).sort((a, b) => a - b);
     }
 
     // Every page under the row's position, whole or in part, exists.
@@ -260,7 +265,8 @@ PanelTestCase {
         verify(page(7).isActive);
 
         // A swipe that springs back lets the neighbour go again.
-        fixture.dragBy(store, -40);
+        for (let i = 0; i < 20; ++i)
+            fixture.dragBy(store, -2);
         tryVerify(() => builtPages().includes(8));
         fixture.endDrag(store);
         tryCompare(strip, "x", -7 * 380);
@@ -312,11 +318,11 @@ PanelTestCase {
                                                viewPrefs: fixture.makePrefs() });
         verify(window);
         wait(0);
-        compare(findAll("page", window.view).length, 1);
+        compare(pagesIn(window.view).length, 1);
         compare(rowsIn(window.view).length, 0);
         window.visible = true;
         tryVerify(() => rowsIn(window.view).length > 0);
-        compare(findAll("page", window.view).length, 1);
+        compare(pagesIn(window.view).length, 1);
         window.visible = false;
         // Built once, the rows stay for the next show.
         verify(rowsIn(window.view).length > 0);

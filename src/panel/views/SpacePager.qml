@@ -130,7 +130,6 @@ Item {
 
             SpaceContent {
                 required property int spaceIndex
-                objectName: "page"
                 x: spaceIndex * root.width
                 width: root.width
                 height: root.height
