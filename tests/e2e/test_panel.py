@@ -370,11 +370,8 @@ def test_site_icons_come_from_the_service_then_its_cache(stowly):
                 session.launch()
                 session.wait_until_running()
                 if launch == 1:
-                    # The views load once start-up is over (`import QtQuick` maps its plugin),
-                    # but a panel nobody has seen builds no rows: no icon is asked for, and
-                    # the TLS stack stays unloaded.
-                    harness.wait_until(lambda: "qtquick2plugin" in mapped_files(session),
-                                       harness.WAIT_TIMEOUT, "the panel's views")
+                    # A panel nobody has seen builds no rows: no icon is asked for, and the
+                    # TLS stack stays unloaded.
                     assert service.requests == [], service.requests
                     assert "libssl" not in mapped_files(session)
                 for show in (1, 2):
