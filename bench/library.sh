@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The panel with 1, 10 and 50 Spaces of 200 resources: start-up to the first frame and resident
-# memory after the first show, in a private Xvfb desktop; see library_bench.py. Target: memory
-# within 6 MB of the 1-Space figure and start-up independent of the number of Spaces.
+# The panel with the default Space and with 1, 10 and 50 Spaces of 200 resources: start-up to the
+# tray and to the first frame, the first frame after `stowly toggle`, and resident memory before
+# and after the first show, in a private Xvfb desktop; see library_bench.py for the figures and
+# their targets. STOWLY_BASELINE=<another stowly binary> adds that build's figure to compare with.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${STOWLY_BUILD:-$here/../build}

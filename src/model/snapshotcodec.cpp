@@ -297,6 +297,8 @@ private:
             if (next != ',')
                 unreadable();
         }
+        // Read records are kept for the whole run: no room left to grow.
+        items.squeeze();
         --m_depth;
         return items;
     }
@@ -345,7 +347,10 @@ private:
         // QString::fromUtf8 would drop a U+FEFF at the start of the run: it is part of the text.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                          QStringDecoder::Flag::ConvertInitialBom);
-        return decoder(QByteArrayView(begin, end - begin));
+        // The decoder allocates a unit per byte; text outside ASCII needs fewer.
+        QString text = decoder(QByteArrayView(begin, end - begin));
+        text.squeeze();
+        return text;
     }
 
     static char16_t hex4(const char *p, const char *end)
@@ -425,6 +430,7 @@ private:
                 unreadable();
             }
         }
+        out.squeeze();
         return out;
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QImage>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QQuickImageProvider>
@@ -25,6 +27,25 @@ QUrl iconUrl(const QString &host);
 QUrl iconUrl(const QUrl &base, const QString &host);
 // $XDG_CACHE_HOME/Stowly/favicons
 QString cacheFolder();
+
+// The most an icon's body may weigh; a longer answer is cut off and counts as no icon.
+constexpr qint64 maxBodyBytes = 256 * 1024;
+constexpr int maxRedirects = 4;
+
+// True for an address on the open internet: not loopback, private (RFC 1918, unique local,
+// carrier-grade NAT), link-local, multicast, unspecified or otherwise reserved.
+bool isPublicAddress(const QHostAddress &address);
+
+// What to do with a redirect from `from` to `to`. Only http(s) is followed, never from https
+// down to http. A target on the same scheme, host and port is followed as it is; a target
+// named by a literal address, or by "localhost", is followed only when that address is
+// public; any other host name is followed once it turns out to name public addresses only
+// (`resolve`), so that no site can send the loader to a service on this machine or its
+// network.
+enum class RedirectVerdict { follow, refuse, resolve };
+RedirectVerdict redirectVerdict(const QUrl &from, const QUrl &to);
+// The verdict for a host name that resolved to `addresses`.
+bool resolvedTargetAllowed(const QList<QHostAddress> &addresses);
 } // namespace Favicons
 
 // The site icons of one run. Each icon URL is asked for once: an icon that arrives is kept (and
@@ -60,12 +81,18 @@ public:
     Q_INVOKABLE QUrl imageSource(const QUrl &url) const;
     // How many times the network (or its disk cache) was asked.
     int fetches() const { return m_fetches; }
+    // While held, requests wait (as Loading) and nothing touches the network; releasing sends
+    // them. The panel holds its loader until its first frame is on screen.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
 
 Q_SIGNALS:
     void revisionChanged();
     void finished(const QUrl &url);
 
 private:
+    void fetch(const QUrl &url);
+    void onRedirected(QNetworkReply *reply, const QUrl &target);
     void onReply(QNetworkReply *reply, const QUrl &url);
 
     QNetworkAccessManager *m_manager = nullptr;
@@ -76,6 +103,8 @@ private:
     QHash<QString, QImage> m_images;
     int m_revision = 0;
     int m_fetches = 0;
+    bool m_held = false;
+    QList<QUrl> m_waiting;
 };
 
 // "image://favicon/<id>": the icons its loader holds.

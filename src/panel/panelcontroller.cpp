@@ -1,6 +1,7 @@
 #include "panel/panelcontroller.h"
 
 #include "model/resource.h"
+#include "panel/favicons.h"
 #include "panel/filechooser.h"
 #include "panel/panelinput.h"
 #include "panel/panelviews.h"
@@ -84,6 +85,10 @@ void PanelController::loadViews()
         return;
     m_engine = std::make_unique<QQmlEngine>();
     PanelViews::prepareEngine(*m_engine);
+    // Site icons wait for the panel's first frame: fetching them sooner would load the network
+    // and TLS stacks for a panel nobody has seen, and into the frame the user waits for.
+    if (FaviconLoader *favicons = PanelViews::faviconLoader(*m_engine))
+        favicons->setHeld(true);
     QQmlComponent component(m_engine.get(), PanelViews::rootViewUrl());
     QObject *object = nullptr;
     if (component.isReady()) {
@@ -184,6 +189,10 @@ bool PanelController::isCovered() const
 void PanelController::startFadeIn()
 {
     cancelPendingFadeIn();
+    if (m_engine) {
+        if (FaviconLoader *favicons = PanelViews::faviconLoader(*m_engine))
+            favicons->setHeld(false);
+    }
     if (m_isHiding || !m_panel->isVisible())
         return;
     m_fade.stop();

@@ -39,6 +39,13 @@ void prepareEngine(QQmlEngine &engine)
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 }
 
+FaviconLoader *faviconLoader(QQmlEngine &engine)
+{
+    auto *provider =
+        dynamic_cast<FaviconProvider *>(engine.imageProvider(QStringLiteral("favicon")));
+    return provider ? provider->loader() : nullptr;
+}
+
 QUrl rootViewUrl()
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Stowly/Panel/RootView.qml"));

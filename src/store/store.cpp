@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -257,6 +258,8 @@ bool Store::saveNow()
     if (m_unreadableFileOnDisk && !setAsideUnreadableFile())
         return false;
 
+    // The file is built whole in memory; glibc would keep those pages after the save.
+    const auto returnMemory = qScopeGuard([] { ::malloc_trim(0); });
     const QByteArray bytes = SnapshotCodec::encode(Snapshot{m_spaces, m_activeIndex});
 
     QSaveFile file(m_filePath);

@@ -295,6 +295,11 @@ def png_pixel(path, x, y):
     return tuple(previous[x * bpp:x * bpp + 3])
 
 
+def mapped_files(session):
+    with open(f"/proc/{session.stowly.pid}/maps", encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
 class IconService:
     """A local stand-in for the favicon service: answers icon requests for github.com with a red
     square that may be cached for a day and every other domain with 404 (as the real service
@@ -364,6 +369,11 @@ def test_site_icons_come_from_the_service_then_its_cache(stowly):
             for launch in (1, 2):
                 session.launch()
                 session.wait_until_running()
+                if launch == 1:
+                    # A panel nobody has seen builds no rows: no icon is asked for, and the
+                    # TLS stack stays unloaded.
+                    assert service.requests == [], service.requests
+                    assert "libssl" not in mapped_files(session)
                 for show in (1, 2):
                     session.key("alt+space")
                     panel = session.wait_for_window(PANEL)

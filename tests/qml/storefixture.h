@@ -26,6 +26,8 @@ public:
     // The swipe steps the panel's scroll handling feeds the Store.
     Q_INVOKABLE void dragBy(Store *store, double dx) { store->dragBy(dx, 380); }
     Q_INVOKABLE void endDrag(Store *store) { store->endDrag(380); }
+    // Moves the Space at `from` to just before the one at `to`, as the settings' list does.
+    Q_INVOKABLE void moveSpace(Store *store, int from, int to) { store->moveSpace({from}, to); }
     Q_INVOKABLE void showToast(Store *store, const QString &text) { store->showToast(text); }
     // What the tag monitor hands over when `paths` carry the tag `tag` (and nothing else does).
     Q_INVOKABLE void syncTags(Store *store, const QString &tag, const QStringList &paths);

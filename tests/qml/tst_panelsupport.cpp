@@ -10,6 +10,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QHash>
+#include <QHostInfo>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -22,7 +24,10 @@
 namespace {
 
 // A local stand-in for the favicon service: a red square for domain=good.test (cacheable for a
-// day), 404 for any other domain; it records the request paths.
+// day), 404 for any other domain; it records the request paths. Some domains answer with what a
+// hostile or broken service might: redirects (`redirects`, domain to Location), and bodies far
+// over any icon's size, announced (huge.test) or not (endless.test), of which it counts what it
+// managed to send.
 class IconService : public QObject {
 public:
     IconService()
@@ -34,9 +39,11 @@ public:
         red.save(&buffer, "PNG");
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
                 QObject::connect(socket, &QTcpSocket::readyRead, this,
                                  [this, socket] { answer(socket); });
+            }
         });
     }
 
@@ -44,24 +51,55 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
     }
+    quint16 port() const { return m_server.serverPort(); }
     QStringList requests;
+    int connections = 0;
+    QHash<QByteArray, QByteArray> redirects;
+    qint64 streamed = 0;
 
 private:
+    static constexpr qint64 kHugeBody = 500LL * 1024 * 1024;
+
     void answer(QTcpSocket *socket)
     {
         const QByteArray head = socket->readAll();
         const QByteArray path = head.split(' ').value(1);
         requests.append(QString::fromLatin1(path));
+        const qsizetype at = path.indexOf("domain=");
+        const QByteArray domain = at < 0 ? QByteArray() : path.mid(at + 7).split('&').value(0);
         QByteArray reply;
-        if (path.contains("domain=good.test&")) {
+        if (domain == "good.test") {
             reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
                     "Cache-Control: public, max-age=86400\r\nContent-Length: " +
                     QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png;
+        } else if (redirects.contains(domain)) {
+            reply = "HTTP/1.1 302 Found\r\nLocation: " + redirects.value(domain) +
+                    "\r\nContent-Length: 0\r\n\r\n";
+        } else if (domain == "huge.test" || domain == "endless.test") {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n");
+            socket->write(domain == "huge.test"
+                              ? "Content-Length: " + QByteArray::number(kHugeBody) + "\r\n\r\n"
+                              : QByteArray("Connection: close\r\n\r\n"));
+            QObject::connect(socket, &QTcpSocket::bytesWritten, this,
+                             [this, socket] { stream(socket); });
+            stream(socket);
+            return;
         } else {
             reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
         }
         socket->write(reply);
         socket->flush();
+    }
+
+    // Keeps a little ahead of the client until it hangs up or the whole body is out.
+    void stream(QTcpSocket *socket)
+    {
+        static const QByteArray chunk(64 * 1024, 'x');
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * chunk.size() && streamed < kHugeBody) {
+            socket->write(chunk);
+            streamed += chunk.size();
+        }
     }
 
     QTcpServer m_server;
@@ -96,6 +134,11 @@ private Q_SLOTS:
     void faviconBase();
     void faviconUrl();
     void faviconsAreAskedForOncePerRun();
+    void faviconsWaitWhileHeld();
+    void faviconAnswers_data();
+    void faviconAnswers();
+    void faviconRedirectVerdict_data();
+    void faviconRedirectVerdict();
     void dropTargetTakes_data();
     void dropTargetTakes();
     void iconsAreDrawnInTheirColour();
@@ -316,6 +359,122 @@ void TestPanelSupport::faviconsAreAskedForOncePerRun()
     QSize size;
     QCOMPARE(provider.requestImage(id, &size, QSize(16, 16)).size(), QSize(16, 16));
     QCOMPARE(size, QSize(32, 32));
+}
+
+void TestPanelSupport::faviconsWaitWhileHeld()
+{
+    IconService service;
+    const QUrl good = Favicons::iconUrl(service.base(), QStringLiteral("good.test"));
+    FaviconLoader loader(nullptr);
+    loader.setHeld(true);
+    QCOMPARE(loader.request(good), FaviconLoader::Loading);
+    QCOMPARE(loader.request(good), FaviconLoader::Loading);
+    QCoreApplication::processEvents();
+    QCOMPARE(loader.fetches(), 0);
+    QCOMPARE(service.connections, 0);
+    loader.setHeld(false);
+    QCOMPARE(loader.fetches(), 1);
+    QCOMPARE(settle(loader, good), FaviconLoader::Ready);
+    QCOMPARE(service.requests.size(), 1);
+}
+
+// What the service answers, and whether an icon comes of it. A refused redirect is never
+// followed: the service it points at is not even connected to.
+void TestPanelSupport::faviconAnswers_data()
+{
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<int>("expected");
+
+    const auto row = [](const char *name, const char *domain, FaviconLoader::State expected) {
+        QTest::newRow(name) << QString::fromLatin1(domain) << int(expected);
+    };
+    row("a redirect on the same service", "same.test", FaviconLoader::Ready);
+    row("a redirect to another port on this machine", "port.test", FaviconLoader::Failed);
+    row("a redirect to localhost", "localhost.test", FaviconLoader::Failed);
+    // The machine's own name resolves to one of its addresses: loopback or its network's.
+    row("a redirect to a name of this machine", "hostname.test", FaviconLoader::Failed);
+    row("a redirect to ftp", "ftp.test", FaviconLoader::Failed);
+    row("a redirect to a file", "file.test", FaviconLoader::Failed);
+    row("a 500 MB body, announced", "huge.test", FaviconLoader::Failed);
+    row("an endless body, unannounced", "endless.test", FaviconLoader::Failed);
+}
+
+void TestPanelSupport::faviconAnswers()
+{
+    QFETCH(QString, domain);
+    QFETCH(int, expected);
+
+    IconService service;
+    IconService elsewhere;
+    const QByteArray good = "/s2/favicons?domain=good.test&sz=64";
+    const QByteArray elsewherePort = QByteArray::number(elsewhere.port());
+    service.redirects = {
+        {"same.test", good},
+        {"port.test", "http://127.0.0.1:" + elsewherePort + good},
+        {"localhost.test", "http://localhost:" + elsewherePort + good},
+        {"hostname.test",
+         "http://" + QHostInfo::localHostName().toUtf8() + ":" + elsewherePort + good},
+        {"ftp.test", "ftp://127.0.0.1:" + elsewherePort + "/icon.png"},
+        {"file.test", "file:///etc/hostname"},
+    };
+    // Each run starts from an empty cache.
+    QDir(Favicons::cacheFolder()).removeRecursively();
+
+    FaviconLoader loader(nullptr);
+    const QUrl url = Favicons::iconUrl(service.base(), domain);
+    QCOMPARE(int(settle(loader, url)), expected);
+    QCOMPARE(elsewhere.connections, 0);
+    // The loader hung up long before the body was out: the service could not even fill the
+    // sockets' buffers many times over.
+    QVERIFY2(service.streamed < 32 * 1024 * 1024, qPrintable(QString::number(service.streamed)));
+}
+
+void TestPanelSupport::faviconRedirectVerdict_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("verdict");
+
+    constexpr auto follow = int(Favicons::RedirectVerdict::follow);
+    constexpr auto refuse = int(Favicons::RedirectVerdict::refuse);
+    constexpr auto resolve = int(Favicons::RedirectVerdict::resolve);
+    const QString google = QStringLiteral("https://www.google.com/s2/favicons?domain=a&sz=64");
+    const auto row = [&](const char *name, const QString &from, const char *to, int verdict) {
+        QTest::newRow(name) << from << QString::fromLatin1(to) << verdict;
+    };
+    row("same site", google, "https://www.google.com/other", follow);
+    row("another public host by name", google, "https://t0.gstatic.com/faviconV2", resolve);
+    row("a public IPv4 address", google, "https://8.8.8.8/icon", follow);
+    row("a public IPv6 address", google, "https://[2606:4700::1111]/icon", follow);
+    row("https down to http", google, "http://www.google.com/icon", refuse);
+    row("ftp", google, "ftp://www.google.com/icon", refuse);
+    row("a file", google, "file:///etc/passwd", refuse);
+    row("loopback", google, "https://127.0.0.1:8443/", refuse);
+    row("loopback elsewhere in 127/8", google, "https://127.1.2.3/", refuse);
+    row("IPv6 loopback", google, "https://[::1]/", refuse);
+    row("IPv4 mapped loopback", google, "https://[::ffff:127.0.0.1]/", refuse);
+    row("localhost", google, "https://localhost/", refuse);
+    row("a name under localhost", google, "https://db.localhost/", refuse);
+    row("the unspecified address", google, "https://0.0.0.0/", refuse);
+    row("private 10/8", google, "https://10.0.0.5/", refuse);
+    row("private 172.16/12", google, "https://172.20.1.1/", refuse);
+    row("private 192.168/16", google, "https://192.168.1.1/", refuse);
+    row("carrier-grade NAT", google, "https://100.64.0.1/", refuse);
+    row("link-local (cloud metadata)", google, "https://169.254.169.254/latest", refuse);
+    row("IPv6 link-local", google, "https://[fe80::1]/", refuse);
+    row("IPv6 unique local", google, "https://[fd00::1]/", refuse);
+    row("multicast", google, "https://224.0.0.1/", refuse);
+    const QString local = QStringLiteral("http://127.0.0.1:8080/s2/favicons?domain=a&sz=64");
+    row("a local service, same port", local, "http://127.0.0.1:8080/other", follow);
+    row("a local service, another port", local, "http://127.0.0.1:8081/other", refuse);
+}
+
+void TestPanelSupport::faviconRedirectVerdict()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, verdict);
+    QCOMPARE(int(Favicons::redirectVerdict(QUrl(from), QUrl(to))), verdict);
 }
 
 void TestPanelSupport::dropTargetTakes_data()

@@ -50,9 +50,12 @@ PanelTestCase {
         compare(shown("emptyText", p).length, 0);
         compare(shown("addField", p).length, 1);
         tryVerify(() => shown("draftField", p)[0].activeFocus);
-        // Only the page on show opens its field.
+        // Only the page on show opens its field: the neighbour a swipe brings in has the line.
+        fixture.dragBy(store, -100);
+        tryVerify(() => page(1) !== undefined);
         compare(shown("addField", page(1)).length, 0);
         compare(shown("addButton", page(1)).length, 1);
+        compare(shown("addField").length, 1);
     }
 
     function test_headingIsInCapitals() {
@@ -170,6 +173,9 @@ PanelTestCase {
         makePanel(spacesWith(planResources()));
         store.isSearchOpen = true;
         store.query = "plan";
+        // Swiping during a search shows the neighbour's plain list.
+        fixture.dragBy(store, -100);
+        tryVerify(() => page(1) !== undefined);
         compare(shown("resultsLabel", page(1)).length, 0);
         compareRows(page(1), ["Roadmap"]);
     }
@@ -198,10 +204,14 @@ PanelTestCase {
         return spaces;
     }
 
+    function pagesIn(item) {
+        return findAll("", item).filter(i => i.spaceIndex !== undefined
+                                          && i.isActive !== undefined);
+    }
+
     // The positions of the Spaces whose pages exist.
     function builtPages() {
-        return findAll("pageSlot").filter(s => s.item !== null).map(s => s.index)
-                                  .sort((a, b) => a - b);
+        return pagesIn(find("pager")).map(p => p.spaceIndex).sort((a, b) => a - b);
     }
 
     // Every page under the row's position, whole or in part, exists.
@@ -215,16 +225,18 @@ PanelTestCase {
         return true;
     }
 
-    function test_onlyReachablePagesAreBuilt() {
+    function test_onlySeenPagesAreBuilt() {
         makePanel(manySpaces(9, 200));
         const strip = find("pagerStrip");
-        compare(builtPages(), [0, 1]);
+        // At rest only the page on show exists, not even its neighbour.
+        compare(builtPages(), [0]);
         // A long list builds the rows in view, not one per resource.
         const rows = findAll("", page(0)).filter(i => i.resourceId !== undefined
                                                    && i.isSelected !== undefined);
         verify(rows.length > 0 && rows.length < 20, rows.length + " rows built");
 
-        // Paging: the slide passes over pages 1 to 4 and builds each one it shows.
+        // Paging: the slide passes over pages 1 to 4 and builds each one it shows, then lets
+        // them go.
         panel.bridge.switchTo(5);
         let missing = 0;
         tryVerify(() => {
@@ -233,21 +245,86 @@ PanelTestCase {
             return strip.x === -5 * 380;
         }, 3000);
         compare(missing, 0, "a page the slide showed was not built");
-        compare(builtPages(), [4, 5, 6]);
+        compare(builtPages(), [5]);
         verify(page(5).isActive);
-        verify(!page(4).isActive);
 
-        // A swipe reveals the neighbour, which is there, and turns to it; the last Space has
-        // one neighbour only.
+        // A swipe builds the neighbour as it starts and turns to it; the last Space has one
+        // neighbour only.
         panel.bridge.switchTo(8);
         tryCompare(strip, "x", -8 * 380);
-        compare(builtPages(), [7, 8]);
+        compare(builtPages(), [8]);
         fixture.dragBy(store, 200);
         tryCompare(strip, "x", -8 * 380 + 200);
         verify(seenPagesAreBuilt(strip));
+        compare(builtPages(), [7, 8]);
+        verify(!page(7).isActive);
         fixture.endDrag(store);
         compare(store.activeIndex, 7);
         tryCompare(strip, "x", -7 * 380);
-        compare(builtPages(), [6, 7, 8]);
+        compare(builtPages(), [7]);
+        verify(page(7).isActive);
+
+        // A swipe that springs back lets the neighbour go again.
+        for (let i = 0; i < 20; ++i)
+            fixture.dragBy(store, -2);
+        tryVerify(() => builtPages().includes(8));
+        fixture.endDrag(store);
+        tryCompare(strip, "x", -7 * 380);
+        compare(builtPages(), [7]);
+        compare(store.activeIndex, 7);
+    }
+
+    // The page follows its Space when Spaces are added or moved, and goes with it.
+    function test_pageFollowsItsSpace() {
+        makePanel(manySpaces(3, 2), 1);
+        const id = panel.spaceModel.idAt(1);
+        compare(builtPages(), [1]);
+        fixture.moveSpace(store, 1, 0);
+        tryVerify(() => builtPages().length === 1 && page(0) !== undefined
+                        && page(0).spaceId === id);
+        compare(store.activeIndex, 0);
+        tryCompare(find("pagerStrip"), "x", 0);
+    }
+
+    Component {
+        id: hiddenPanel
+        Window {
+            id: hidden
+            required property var viewStore
+            required property var viewPrefs
+            visible: false
+            width: 380
+            height: 340
+            property alias view: view
+            RootView {
+                id: view
+                store: hidden.viewStore
+                prefs: hidden.viewPrefs
+            }
+        }
+    }
+
+    function rowsIn(item) {
+        return findAll("", item).filter(i => i.resourceId !== undefined
+                                          && i.isSelected !== undefined);
+    }
+
+    // A panel that has not been shown has its page on show ready, without rows, so no row asks
+    // for an icon; the first show builds them.
+    function test_noRowsBeforeTheFirstShow() {
+        const hiddenStore = fixture.makeStore(manySpaces(3, 50), 0);
+        const window = createTemporaryObject(hiddenPanel, testCase,
+                                             { viewStore: hiddenStore,
+                                               viewPrefs: fixture.makePrefs() });
+        verify(window);
+        wait(0);
+        compare(pagesIn(window.view).length, 1);
+        compare(rowsIn(window.view).length, 0);
+        window.visible = true;
+        tryVerify(() => rowsIn(window.view).length > 0);
+        compare(pagesIn(window.view).length, 1);
+        window.visible = false;
+        // Built once, the rows stay for the next show.
+        verify(rowsIn(window.view).length > 0);
     }
 }

@@ -10,6 +10,8 @@ ListView {
     required property PanelBridge bridge
     required property ResourceMenu menu
     required property color accent
+    // Without it the list holds its heading and "Add" line but builds no rows.
+    property bool showsRows: true
 
     // The add field's text; kept while the section is on screen.
     property string draft: ""
@@ -61,11 +63,12 @@ ListView {
     bottomMargin: 10
     reuseItems: true
 
-    model: ResourceListModel {
+    ResourceListModel {
         id: resourceModel
         store: root.store
         spaceId: root.spaceId
     }
+    model: showsRows ? resourceModel : null
 
     Connections {
         target: root.bridge

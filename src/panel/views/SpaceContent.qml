@@ -13,6 +13,8 @@ Item {
     required property ResourceListModel results
     required property ResourceMenu menu
     required property color accent
+    // False until the panel is first shown: the page stands ready without building its rows.
+    property bool showsRows: true
 
     readonly property bool showsResults: isActive && bridge.isSearching
 
@@ -22,6 +24,7 @@ Item {
         anchors.rightMargin: 8
         visible: !root.showsResults
         spaceId: root.spaceId
+        showsRows: root.showsRows
         store: root.store
         bridge: root.bridge
         menu: root.menu
