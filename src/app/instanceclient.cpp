@@ -61,10 +61,9 @@ enum class Form { withDeadline, tokenOnly, bare };
 bool call(DBusConnection *bus, Request request, Form form, bool startIfNeeded, int timeoutMs,
           Error &error)
 {
-    Message message(dbus_message_new_method_call(InstanceProtocol::busName,
-                                                 InstanceProtocol::objectPath,
-                                                 InstanceProtocol::interfaceName,
-                                                 methodFor(request)));
+    Message message(
+        dbus_message_new_method_call(InstanceProtocol::busName, InstanceProtocol::objectPath,
+                                     InstanceProtocol::interfaceName, methodFor(request)));
     if (!message) {
         dbus_set_error_const(&error.error, DBUS_ERROR_NO_MEMORY, "out of memory");
         return false;
@@ -83,8 +82,8 @@ bool call(DBusConnection *bus, Request request, Form form, bool startIfNeeded, i
         appended = dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &tokenText,
                                             DBUS_TYPE_INVALID);
     if (appended && form == Form::withDeadline)
-        appended = dbus_message_append_args(message.get(), DBUS_TYPE_UINT64, &notAfter,
-                                            DBUS_TYPE_INVALID);
+        appended =
+            dbus_message_append_args(message.get(), DBUS_TYPE_UINT64, &notAfter, DBUS_TYPE_INVALID);
     if (!appended) {
         dbus_set_error_const(&error.error, DBUS_ERROR_NO_MEMORY, "out of memory");
         return false;

@@ -39,7 +39,7 @@ bool ensurePrivateFolder(const std::string &folder)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info{};
+    struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
         return false;
     if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
@@ -70,7 +70,7 @@ int open(const std::string &path, bool create)
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0)
         return -1;
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         errno = EEXIST;

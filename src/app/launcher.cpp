@@ -38,7 +38,7 @@ int forwardToRunningStowly(CommandLine::Action action)
     else if (action == CommandLine::Action::settings)
         request = InstanceClient::Request::settings;
 
-    struct sigaction onAlarm{};
+    struct sigaction onAlarm {};
     onAlarm.sa_handler = gaveUp;
     ::sigaction(SIGALRM, &onAlarm, nullptr);
     ::alarm(giveUpSeconds);

@@ -167,6 +167,21 @@ def change_spare_key(x, keysym_name):
     lib.XFlush(x.display)
 
 
+def press_with_new_mapping(x, keysym_name, pause):
+    """Alt+Space through XTEST, with the keyboard mapping changed between Alt going down and
+    Space: the notice reaches Stowly while the combination is being typed, `pause` seconds
+    before Space goes down (xdotool leaves some milliseconds between the keys it presses)."""
+    x._load_keys()
+    codes = [x.lib.XKeysymToKeycode(x.display, x.lib.XStringToKeysym(name))
+             for name in (b"Alt_L", b"space")]
+    x._xtest.XTestFakeKeyEvent(x.display, codes[0], 1, 0)
+    change_spare_key(x, keysym_name)
+    time.sleep(pause)
+    for code, down in ((codes[1], 1), (codes[1], 0), (codes[0], 0)):
+        x._xtest.XTestFakeKeyEvent(x.display, code, down, 0)
+    x.lib.XFlush(x.display)
+
+
 def busy_loops(session, count):
     """Processes that keep `count` processor cores busy while the session runs."""
     return [session._spawn(f"load-{i}", [sys.executable, "-c", "while True: pass"])
@@ -187,8 +202,8 @@ def test_hot_key_every_press_under_load(stowly):
         load = busy_loops(session, os.cpu_count() or 2)
         try:
             for press in range(presses):
-                change_spare_key(session.x, "F13" if press % 2 else "F14")
-                session.key("alt+space")
+                press_with_new_mapping(session.x, "F13" if press % 2 else "F14",
+                                       pause=(press % 10) / 1000)
                 shown = press % 2 == 0
                 harness.wait_until(lambda: viewable(session.x, panel) == shown,
                                    what=f"press {press + 1} of {presses} to "
@@ -254,11 +269,11 @@ def test_later_starts_reach_the_running_stowly(stowly):
         # Handed over before any of the application is loaded: no display needed, no Qt.
         env = session.env(LD_DEBUG="libs")
         del env["DISPLAY"], env["QT_QPA_PLATFORM"]
-        for command in ("toggle", "toggle"):
-            result = session.run_stowly(command, env=env)
+        for expect in (session.wait_for_no_window, session.wait_for_window):
+            result = session.run_stowly("toggle", env=env)
             assert result.returncode == 0, result.stderr
             assert "libQt6" not in result.stderr, "the forwarding path loaded Qt"
-        session.wait_for_window(PANEL)
+            expect(PANEL)
 
         assert first.poll() is None, "the running Stowly ended"
         assert session.bus_name_owned()
