@@ -208,9 +208,12 @@ def main():
         bench("panel.key_to_frame_xdotool_p50_ms", statistics.median(client_ms), "ms")
         bench("panel.key_to_frame_xdotool_max_ms", max(client_ms), "ms")
 
-        panel = session.wait_for_window(PANEL, visible=False)
+        # The panel's own window: the one of that title that is viewable while it shows.
+        session.x.press("Alt_L", "space")
+        panel = session.wait_for_window(PANEL)
         watcher = MapWatcher(session.display, panel)
         try:
+            session.x.press("Alt_L", "space")
             watcher.wait(False)
             stowly_ms, dbus_ms = toggle_against_dbus_send(session, watcher)
             bench("cli.toggle_wall_ms", stowly_ms, "ms")
