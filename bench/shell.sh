@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The shell's whole-process figures (panel key-to-frame, start-up to tray, idle memory) in a
-# private Xvfb desktop; see shell_bench.py. Targets: key-to-frame under 6 ms in the app, start to
-# tray under 150 ms, idle under 60 MB.
+# The shell's whole-process figures (panel key-to-frame, start-up to tray, idle memory, the command
+# line's hand-over and a key daemon's path to the panel) in a private Xvfb desktop; see
+# shell_bench.py. Targets: key-to-frame under 6 ms in the app, start to tray under 150 ms, idle
+# under 60 MB, `stowly toggle` at most 2x `dbus-send`, key daemon to viewable panel p50 <= 15 ms.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${STOWLY_BUILD:-$here/../build}

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include <string>
 
-// What `stowly` was asked to do on its command line. Read before any window-system connection
-// exists, so --help and --version work anywhere.
+// What `stowly` was asked to do on its command line. Plain C++: the `stowly` front reads it
+// before any Qt or window-system connection exists, so --help and --version work anywhere and
+// requests for the running Stowly leave at once.
 class CommandLine {
 public:
     enum class Action {
@@ -25,15 +25,15 @@ public:
         usageError,
     };
 
-    // `arguments` without the program name.
-    static CommandLine parse(const QStringList &arguments);
-    static QString usage();
-    static QString versionText();
+    // `argv` with the program name first, as main() has it.
+    static CommandLine parse(int argc, const char *const argv[]);
+    static const char *usage();
+    static const char *versionText();
 
     Action action() const { return m_action; }
-    QString error() const { return m_error; }
+    const std::string &error() const { return m_error; }
 
 private:
     Action m_action = Action::run;
-    QString m_error;
+    std::string m_error;
 };

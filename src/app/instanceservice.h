@@ -1,23 +1,25 @@
 #pragma once
 
+#include "app/instanceprotocol.h"
+
 #include <QDBusContext>
 #include <QObject>
 
-// What the running Stowly offers other processes of the session on D-Bus, at `objectPath` under
-// the name `busName`: a second `stowly` calls Show, `stowly toggle` calls Toggle,
-// `stowly settings` calls Settings. Show and Toggle come with the activation token that the
-// caller's launcher handed it (XDG_ACTIVATION_TOKEN) when there is one: on Wayland the panel can
-// take the focus only with such a token. A Stowly on its way out answers every request with the
-// error `quittingError`, so the caller waits and takes over.
+// What the running Stowly offers other processes of the session on D-Bus (instanceprotocol.h):
+// a second `stowly` calls Show, `stowly toggle` calls Toggle, `stowly settings` calls Settings.
+// The forms with `notAfter` are what Stowly's own command line sends; a request found after that
+// time is refused and not carried out, since its caller has given up and said so. The shorter
+// forms serve scripts (`dbus-send`, `gdbus call`) and callers from before deadlines. A Stowly on
+// its way out answers every request with the error `quittingError`, so the caller waits and takes
+// over.
 class InstanceService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.stowly.Stowly")
 
 public:
-    static constexpr const char *busName = "io.stowly.Stowly";
-    static constexpr const char *objectPath = "/io/stowly/Stowly";
-    static constexpr const char *interfaceName = "io.stowly.Stowly";
-    static constexpr const char *quittingError = "io.stowly.Stowly.Error.Quitting";
+    static constexpr const char *busName = InstanceProtocol::busName;
+    static constexpr const char *objectPath = InstanceProtocol::objectPath;
+    static constexpr const char *interfaceName = InstanceProtocol::interfaceName;
 
     explicit InstanceService(QObject *parent = nullptr);
 
@@ -27,9 +29,12 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE void Show();
     Q_SCRIPTABLE void Toggle();
+    Q_SCRIPTABLE void Settings();
     Q_SCRIPTABLE void Show(const QString &activationToken);
     Q_SCRIPTABLE void Toggle(const QString &activationToken);
-    Q_SCRIPTABLE void Settings();
+    Q_SCRIPTABLE void Show(const QString &activationToken, qulonglong notAfter);
+    Q_SCRIPTABLE void Toggle(const QString &activationToken, qulonglong notAfter);
+    Q_SCRIPTABLE void Settings(qulonglong notAfter);
 
 Q_SIGNALS:
     // Comes right before the request it belongs to.
@@ -39,7 +44,9 @@ Q_SIGNALS:
     void settingsRequested();
 
 private:
-    bool refuseWhileQuitting();
+    // False when the request is to be dropped (its error reply is sent).
+    bool accept(qulonglong notAfter = 0);
+    void withToken(const QString &token, void (InstanceService::*request)());
 
     bool m_quitting = false;
 };

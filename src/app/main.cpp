@@ -1,3 +1,5 @@
+// The application itself, loaded by the `stowly` program (launcher.cpp) once it has found no
+// running Stowly to hand its request to, or when the session bus started it for one.
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/platformchoice.h"
@@ -13,49 +15,16 @@
 
 #include <cstdio>
 
-namespace {
-
-void print(FILE *stream, const QString &text)
+extern "C" Q_DECL_EXPORT int stowlyMain(int argc, char *argv[])
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
-QStringList argumentsOf(int argc, char *argv[])
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
-} // namespace
-
-int main(int argc, char *argv[])
-{
-    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv));
-    switch (commandLine.action()) {
-    case CommandLine::Action::help:
-        print(stdout, CommandLine::usage());
-        return 0;
-    case CommandLine::Action::version:
-        print(stdout, CommandLine::versionText());
-        return 0;
-    case CommandLine::Action::usageError:
-        print(stderr, QStringLiteral("stowly: ") + commandLine.error() + u'\n');
-        print(stderr, CommandLine::usage());
-        return 2;
-    case CommandLine::Action::run:
-    case CommandLine::Action::toggle:
-    case CommandLine::Action::dbusService:
-    case CommandLine::Action::settings:
-        break;
-    }
+    const CommandLine commandLine = CommandLine::parse(argc, argv);
 
     // Qt aborts without a display to connect to; say so plainly instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        print(stderr, QStringLiteral("stowly: no display to show Stowly on (DISPLAY and "
-                                     "WAYLAND_DISPLAY are not set)\n"));
+        std::fputs("stowly: no display to show Stowly on (DISPLAY and WAYLAND_DISPLAY are not "
+                   "set)\n",
+                   stderr);
         return 1;
     }
 
@@ -96,7 +65,7 @@ int main(int argc, char *argv[])
     case SingleInstance::Outcome::forwarded:
         return 0;
     case SingleInstance::Outcome::failed:
-        print(stderr, QStringLiteral("stowly: ") + instance.error() + u'\n');
+        std::fprintf(stderr, "stowly: %s\n", instance.error().toLocal8Bit().constData());
         return 1;
     case SingleInstance::Outcome::primary:
         break;

@@ -1,5 +1,7 @@
 #include "app/singleinstance.h"
 
+#include "app/instancelock.h"
+#include "app/instanceprotocol.h"
 #include "app/instanceservice.h"
 #include "platform/log.h"
 
@@ -10,22 +12,16 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-// A running Stowly answers at once; this only bounds a hung one.
-constexpr int kCallTimeoutMs = 10000;
-// A call that makes the bus start Stowly waits for its start-up as well.
-constexpr int kStartTimeoutMs = 60000;
 // How long a Stowly that no longer answers may take to let go of the name, and one that let go
 // of it to save and let go of the lock.
 constexpr auto kTakeOverTime = std::chrono::seconds(5);
@@ -46,33 +42,19 @@ QString methodFor(SingleInstance::Request request)
     return QStringLiteral("Show");
 }
 
-// A plain start is meant to be Stowly itself. Any other request is for the running Stowly, and
-// where none runs the bus starts it, so that no caller (a key daemon, a launcher) ends up as the
-// parent of the session's Stowly.
-bool startsThroughBus(SingleInstance::Request request)
-{
-    return request != SingleInstance::Request::show;
-}
-
-QDBusMessage callInstance(QDBusConnection &bus, SingleInstance::Request request, int timeoutMs)
+// The request, in the form Stowly's own command line sends (instanceprotocol.h).
+QDBusMessage callInstance(QDBusConnection &bus, SingleInstance::Request request)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(InstanceService::busName),
-        QString::fromLatin1(InstanceService::objectPath),
-        QString::fromLatin1(InstanceService::interfaceName), methodFor(request));
-    // The launcher's token lets the running Stowly's panel take the focus on Wayland.
-    const QString token = request == SingleInstance::Request::settings
-                              ? QString()
-                              : qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    if (!token.isEmpty())
-        call << token;
-    QDBusMessage answer = bus.call(call, QDBus::Block, timeoutMs);
-    if (!token.isEmpty() &&
-        answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
-        call.setArguments({}); // a Stowly from before tokens
-        answer = bus.call(call, QDBus::Block, timeoutMs);
-    }
-    return answer;
+        QString::fromLatin1(InstanceProtocol::busName),
+        QString::fromLatin1(InstanceProtocol::objectPath),
+        QString::fromLatin1(InstanceProtocol::interfaceName), methodFor(request));
+    call.setAutoStartService(false);
+    if (request != SingleInstance::Request::settings)
+        call << QString::fromStdString(InstanceProtocol::activationTokenFromEnvironment());
+    call << qulonglong(InstanceProtocol::nowMicroseconds() +
+                       InstanceProtocol::acceptWindowMs * 1000u);
+    return bus.call(call, QDBus::Block, InstanceProtocol::answerTimeoutMs);
 }
 
 } // namespace
@@ -95,8 +77,7 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::lockFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/stowly.lock");
+    return QFile::decodeName(QByteArray::fromStdString(InstanceLock::path()));
 }
 
 SingleInstance::Outcome SingleInstance::claim(Request request)
@@ -126,20 +107,6 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString name = QString::fromLatin1(InstanceService::busName);
 
-    if (startsThroughBus(request)) {
-        const QDBusMessage answer = callInstance(bus, request, kStartTimeoutMs);
-        if (answer.type() == QDBusMessage::ReplyMessage)
-            return Outcome::forwarded;
-        // ServiceUnknown: none runs and no service file says how to start one (a build that is
-        // not installed). This process becomes Stowly, as it does when the bus failed to start
-        // one. A running Stowly that refused or did not answer is handled below: one on its
-        // way out is taken over, a hung one is an error.
-        if (answer.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
-            !bus.interface()->isServiceRegistered(name).value())
-            Log::write(QStringLiteral("Stowly: the session bus could not start Stowly — ") +
-                       answer.errorMessage());
-    }
-
     // The object is in place before the name is ours, so no early call finds nothing there.
     bus.registerObject(QString::fromLatin1(InstanceService::objectPath), m_service,
                        QDBusConnection::ExportScriptableSlots);
@@ -150,11 +117,19 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
             return registered;
 
         // Another process owns the name: hand it the request.
-        const QDBusMessage answer = callInstance(bus, request, kCallTimeoutMs);
+        const QDBusMessage answer = callInstance(bus, request);
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Outcome::forwarded;
-        // The owner is ending (it refused, or its object is gone) or hung: wait for the name to
-        // be free, then claim again. Another start may take it first; that one then answers.
+        const QString error = answer.errorName();
+        if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+            error == QLatin1String(InstanceProtocol::expiredError)) {
+            m_error = QStringLiteral("the running Stowly did not answer within 3 seconds (is it "
+                                     "stopped or hung?)");
+            return Outcome::failed;
+        }
+        // The owner is ending (it refused, or its object is gone): wait for the name to be free,
+        // then claim again. Another start may take it first; that one then answers.
         bool owned = true;
         do {
             const QDBusReply<bool> held = bus.interface()->isServiceRegistered(name);
@@ -232,12 +207,15 @@ void SingleInstance::releaseLock()
 bool SingleInstance::takeLock()
 {
     const QString path = lockFilePath();
-    // Close-on-exec: a program Stowly opens must not keep holding the lock after Stowly ends.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = InstanceLock::open(InstanceLock::path(), true);
     if (fd < 0) {
         // Cannot tell whether another one runs; better to run than to refuse.
+        const int error = errno;
         Log::write(QStringLiteral("Stowly: could not open the instance lock ") + path +
-                   QStringLiteral(" — ") + QString::fromLocal8Bit(std::strerror(errno)));
+                   QStringLiteral(" — ") +
+                   (error == ELOOP    ? QStringLiteral("it is a symbolic link")
+                    : error == EEXIST ? QStringLiteral("it is not a regular file")
+                                      : QString::fromLocal8Bit(std::strerror(error))));
         return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

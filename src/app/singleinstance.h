@@ -6,11 +6,12 @@
 class InstanceService;
 
 // Keeps Stowly to one process per user session: two would both write the spaces file. The first
-// owns the session-bus name io.stowly.Stowly and holds a lock file in $XDG_RUNTIME_DIR; a later
-// start hands its request to that one over D-Bus. Without a session bus the lock file alone
-// keeps the instance single, and the running one cannot be reached. Where the name is
-// activatable (the installed D-Bus service file), requests other than a plain start go through
-// the bus, which starts Stowly when none runs.
+// owns the session-bus name io.stowly.Stowly and holds a lock file in $XDG_RUNTIME_DIR
+// (instancelock.h). A later start normally hands its request over before it loads any of this
+// (instanceclient.h, which also has the bus start Stowly for `toggle` and `settings`); what
+// reaches here is a process that is to become Stowly, and that may still find the name taken
+// by a start that won the race, or held by a Stowly on its way out. Without a session bus the
+// lock file alone keeps the instance single, and the running one cannot be reached.
 //
 // A restart (`kill` of the running one, then `stowly`) hands over in order: the old one lets go of
 // the name as its quit begins and of the lock once the spaces file is saved; a new one that finds

@@ -19,6 +19,8 @@ constexpr uint8_t xkbNewKeyboardNotify = 0;
 constexpr uint8_t xkbMapNotify = 1;
 // What the server would answer for a key code it cannot have.
 constexpr int badValue = 2;
+// Longer than any keyboard's delay before it starts repeating (X's default is 660 ms).
+constexpr xcb_timestamp_t maxRepeatGapMs = 2000;
 
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -102,18 +104,18 @@ int X11KeyGrab::grab(xcb_keycode_t keycode, uint16_t modifiers)
         return badValue;
     m_keycode = keycode;
     m_modifiers = modifiers;
-    const int status = grabVariants();
+    m_locks = lockMasks();
+    const int status = grabVariants(variantsFor(m_modifiers, m_locks));
     m_grabbed = status == 0;
     return status;
 }
 
-int X11KeyGrab::grabVariants()
+QList<uint16_t> X11KeyGrab::variantsFor(uint16_t modifiers, const QList<uint16_t> &locks)
 {
     // Every subset of the lock masks, added to the wanted modifiers.
-    const QList<uint16_t> locks = lockMasks();
     QList<uint16_t> variants;
     for (uint32_t subset = 0; subset < (1u << locks.size()); ++subset) {
-        uint16_t variant = m_modifiers;
+        uint16_t variant = modifiers;
         for (int i = 0; i < locks.size(); ++i) {
             if (subset & (1u << i))
                 variant |= locks.at(i);
@@ -121,7 +123,11 @@ int X11KeyGrab::grabVariants()
         if (!variants.contains(variant))
             variants.append(variant);
     }
+    return variants;
+}
 
+int X11KeyGrab::grabVariants(const QList<uint16_t> &variants)
+{
     QList<xcb_void_cookie_t> cookies;
     for (const uint16_t variant : variants) {
         // owner_events off: the press is reported on the root even when one of Stowly's own
@@ -135,9 +141,16 @@ int X11KeyGrab::grabVariants()
         if (error && status == 0)
             status = error->error_code;
     }
+    // Grabbing again what this client holds replaces the grab, so the old variants stay in
+    // force until the new ones are: a renewal leaves no moment without the key.
+    for (const uint16_t variant : std::as_const(m_grabbedVariants)) {
+        if (status != 0 || !variants.contains(variant))
+            xcb_ungrab_key(m_connection, m_keycode, m_root, variant);
+    }
     m_grabbedVariants = variants;
     if (status != 0)
         ungrabVariants(); // all or nothing
+    xcb_flush(m_connection);
     return status;
 }
 
@@ -163,14 +176,19 @@ void X11KeyGrab::scheduleRenewal()
 {
     if (!m_grabbed || m_renewalPending)
         return;
-    // A new keymap arrives as a burst of events; renew once after the burst.
+    // A new keymap arrives as a burst of events; renew once after the burst. The server sends
+    // one also when key events start coming from another device (a second keyboard, or XTEST
+    // as xdotool and key daemons use it), with nothing changed: then the grab stays as it is.
     m_renewalPending = true;
     QTimer::singleShot(0, this, [this] {
         m_renewalPending = false;
         if (!m_grabbed)
             return;
-        ungrabVariants();
-        const int status = grabVariants();
+        const QList<uint16_t> locks = lockMasks();
+        if (locks == m_locks)
+            return;
+        m_locks = locks;
+        const int status = grabVariants(variantsFor(m_modifiers, m_locks));
         m_grabbed = status == 0;
         Q_EMIT renewed(status);
     });
@@ -191,9 +209,14 @@ bool X11KeyGrab::nativeEventFilter(const QByteArray &eventType, void *message, q
             (key->state & bound) != (m_modifiers & bound))
             break;
         // Held keys repeat: either as presses without releases, or as release and press pairs
-        // with one time stamp. Only a real press counts.
-        const bool repeat = m_keyDown || key->time == m_lastRelease;
+        // with one time stamp. Only a real press counts. A release that never reached this
+        // client (a grab ended early) must not swallow the next real press: a repeat follows
+        // the press before it within the repeat delay, a new press comes later.
+        const bool repeat =
+            (m_keyDown && xcb_timestamp_t(key->time - m_lastPress) < maxRepeatGapMs) ||
+            key->time == m_lastRelease;
         m_keyDown = true;
+        m_lastPress = key->time;
         if (!repeat && m_onPress)
             m_onPress();
         break;

@@ -37,7 +37,9 @@ Q_SIGNALS:
     void renewed(int status);
 
 private:
-    int grabVariants();
+    static QList<uint16_t> variantsFor(uint16_t modifiers, const QList<uint16_t> &locks);
+    // Grabs `variants` of the key and lets go of those held before that are not among them.
+    int grabVariants(const QList<uint16_t> &variants);
     void ungrabVariants();
     void scheduleRenewal();
 
@@ -47,9 +49,11 @@ private:
     uint8_t m_xkbEventBase = 0; // 0 when the server has no XKB
     xcb_keycode_t m_keycode = 0;
     uint16_t m_modifiers = 0;
+    QList<uint16_t> m_locks;
     QList<uint16_t> m_grabbedVariants;
     bool m_grabbed = false;
     bool m_keyDown = false;
+    xcb_timestamp_t m_lastPress = 0;
     xcb_timestamp_t m_lastRelease = 0;
     bool m_renewalPending = false;
 };

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The shell: tray icon and menu, first launch, the command line and the single instance."""
 
+import ctypes
 import fcntl
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
+import time
 
 import harness
 
@@ -121,6 +124,97 @@ def test_hot_key_toggles_the_panel(stowly):
             session.wait_for_no_window(PANEL)
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+IS_VIEWABLE = 2
+
+
+def viewable(x, window):
+    """Whether `window` and all its ancestors are mapped, asked of the server directly (fast
+    enough to poll a hundred shows)."""
+    attributes = XWindowAttributes()
+    x.lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                           ctypes.POINTER(XWindowAttributes)]
+    if not x.lib.XGetWindowAttributes(x.display, window, ctypes.byref(attributes)):
+        return False
+    return attributes.map_state == IS_VIEWABLE
+
+
+def change_spare_key(x, keysym_name):
+    """Binds a key code that has no symbol to `keysym_name`, as xdotool does to type a character
+    the layout lacks: every client gets a keyboard-mapping notice."""
+    x._load_keys()
+    lib = x.lib
+    lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ctypes.c_int)]
+    low, high = ctypes.c_int(), ctypes.c_int()
+    lib.XDisplayKeycodes(x.display, ctypes.byref(low), ctypes.byref(high))
+    lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    symbols = (ctypes.c_ulong * 1)(lib.XStringToKeysym(keysym_name.encode()))
+    lib.XChangeKeyboardMapping(x.display, high.value, 1, symbols, 1)
+    lib.XFlush(x.display)
+
+
+def press_with_new_mapping(x, keysym_name, pause):
+    """Alt+Space through XTEST, with the keyboard mapping changed between Alt going down and
+    Space: the notice reaches Stowly while the combination is being typed, `pause` seconds
+    before Space goes down (xdotool leaves some milliseconds between the keys it presses)."""
+    x._load_keys()
+    codes = [x.lib.XKeysymToKeycode(x.display, x.lib.XStringToKeysym(name))
+             for name in (b"Alt_L", b"space")]
+    x._xtest.XTestFakeKeyEvent(x.display, codes[0], 1, 0)
+    change_spare_key(x, keysym_name)
+    time.sleep(pause)
+    for code, down in ((codes[1], 1), (codes[1], 0), (codes[0], 0)):
+        x._xtest.XTestFakeKeyEvent(x.display, code, down, 0)
+    x.lib.XFlush(x.display)
+
+
+def busy_loops(session, count):
+    """Processes that keep `count` processor cores busy while the session runs."""
+    return [session._spawn(f"load-{i}", [sys.executable, "-c", "while True: pass"])
+            for i in range(count)]
+
+
+def test_hot_key_every_press_under_load(stowly):
+    # Every press shows or hides the panel, also while the processor is busy and while other
+    # programs change the keyboard mapping (xdotool typing a character the layout lacks): the
+    # server then tells every client, and the grab must stay in force throughout.
+    presses = 100
+    with harness.Session(stowly, name="hotkey-load") as session:
+        start(session)
+        session.key("alt+space")
+        panel = session.wait_for_window(PANEL)
+        session.key("alt+space")
+        harness.wait_until(lambda: not viewable(session.x, panel), what="the panel to hide")
+        load = busy_loops(session, os.cpu_count() or 2)
+        try:
+            for press in range(presses):
+                press_with_new_mapping(session.x, "F13" if press % 2 else "F14",
+                                       pause=(press % 10) / 1000)
+                shown = press % 2 == 0
+                harness.wait_until(lambda: viewable(session.x, panel) == shown,
+                                   what=f"press {press + 1} of {presses} to "
+                                        f"{'show' if shown else 'hide'} the panel")
+        finally:
+            for process in load:
+                process.kill()
+                process.wait()
+        assert session.stowly.poll() is None, session.log()
+
+
 def test_hot_key_held_by_another_client(stowly):
     with harness.Session(stowly, name="hotkey-held") as session:
         session.x.grab_key("space", 8)  # Alt+Space, as many window managers hold it
@@ -172,6 +266,15 @@ def test_later_starts_reach_the_running_stowly(stowly):
             assert result.returncode == 0, result.stderr
             session.wait_for_window(PANEL)
 
+        # Handed over before any of the application is loaded: no display needed, no Qt.
+        env = session.env(LD_DEBUG="libs")
+        del env["DISPLAY"], env["QT_QPA_PLATFORM"]
+        for expect in (session.wait_for_no_window, session.wait_for_window):
+            result = session.run_stowly("toggle", env=env)
+            assert result.returncode == 0, result.stderr
+            assert "libQt6" not in result.stderr, "the forwarding path loaded Qt"
+            expect(PANEL)
+
         assert first.poll() is None, "the running Stowly ended"
         assert session.bus_name_owned()
 
@@ -219,6 +322,83 @@ def test_bus_started_stowly_leaves_the_running_one_be(stowly):
         session.wait_for_window(PANEL)
 
 
+def bus_owner_pid(session):
+    result = session.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                          f"string:{harness.BUS_NAME}"])
+    return int(re.search(r"uint32 (\d+)", result.stdout).group(1))
+
+
+def test_toggle_starts_stowly_through_the_bus(stowly):
+    # None runs and the bus knows how to start Stowly: `stowly toggle` has the bus start it (so
+    # the caller does not become its parent) and ends; the new Stowly shows its panel.
+    with harness.Session(stowly, name="activation") as session:
+        session.mark_launched()
+        install_service(session, f"{session.stowly_binary} --dbus-service")
+        result = session.run_stowly("toggle", timeout=harness.START_TIMEOUT + 10)
+        assert result.returncode == 0 and not result.stderr, (result.returncode, result.stderr)
+        pid = bus_owner_pid(session)
+        try:
+            session.wait_for_window(PANEL)
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                assert f.read().split(b"\0")[1:2] == [b"--dbus-service"]
+            for command, expect in (("toggle", session.wait_for_no_window),
+                                    ("", session.wait_for_window)):
+                result = session.run_stowly(*([command] if command else []))
+                assert result.returncode == 0 and not result.stderr, result.stderr
+                expect(PANEL)
+            assert bus_owner_pid(session) == pid
+        finally:
+            os.kill(pid, signal.SIGTERM)
+            harness.wait_until(lambda: not session.bus_name_owned(), what="Stowly to end")
+
+
+def test_a_stopped_stowly(stowly):
+    # The running Stowly is stopped (SIGSTOP, a debugger, a hung disk): later starts give up
+    # with one line and a failure status, and what they asked for is not done once it resumes.
+    with harness.Session(stowly, name="stopped") as session:
+        start(session)
+        session.signal_stowly(signal.SIGSTOP)
+        try:
+            for command in ([], ["toggle"], ["settings"]):
+                started = time.monotonic()
+                result = session.run_stowly(*command)
+                elapsed = time.monotonic() - started
+                assert result.returncode == 1, (command, result.returncode, result.stderr)
+                assert re.fullmatch(r"stowly: the running Stowly did not answer within 3 "
+                                    r"seconds \(is it stopped or hung\?\)\n", result.stderr), \
+                    (command, result.stderr)
+                # Bounded by the give-up time, not the bus's 25 s or Qt's 70 s; the slack is
+                # for a busy machine.
+                assert elapsed < 10, (command, elapsed)
+        finally:
+            session.signal_stowly(signal.SIGCONT)
+        # The three stale requests come first in Stowly's queue and are dropped; the next one
+        # is served.
+        toggle(session)
+        session.wait_for_window(PANEL)
+        dropped = re.findall(r"^Stowly: dropped a request whose caller had stopped waiting$",
+                             session.log(), re.M)
+        assert len(dropped) == 3, session.log()
+        assert not session.find_windows(SETTINGS), "a stale settings request was carried out"
+
+
+def test_lock_file_link_is_not_followed(stowly):
+    # A symbolic link planted at the lock file's path: Stowly neither creates nor locks its
+    # target, says so, and runs.
+    with harness.Session(stowly, name="lock-link") as session:
+        target = os.path.join(session.root, "planted-target")
+        os.symlink(target, os.path.join(session.runtime_dir, "stowly.lock"))
+        start(session)
+        session.wait_for_log(r"^Stowly: could not open the instance lock .*stowly\.lock — it is "
+                             r"a symbolic link$")
+        assert not os.path.lexists(target), "the lock followed the link"
+        toggle(session)
+        session.wait_for_window(PANEL)
+        assert not os.path.lexists(target)
+
+
 USAGE_CASES = [
     # arguments, exit status, where the text goes, text expected
     (["--help"], 0, "stdout", "Usage: stowly"),
@@ -230,6 +410,7 @@ USAGE_CASES = [
     (["toggle", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
     ([], 1, "stderr", "stowly: no display to show Stowly on"),
     (["toggle"], 1, "stderr", "stowly: no display to show Stowly on"),
+    (["settings"], 1, "stderr", "stowly: no display to show Stowly on"),
     (["--dbus-service"], 1, "stderr", "stowly: no display to show Stowly on"),
     (["--dbus-service", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
 ]
@@ -254,9 +435,11 @@ def test_without_a_session_bus(stowly):
         start(session)
         session.wait_for_log(r"^Stowly: no D-Bus session bus — `stowly toggle` is unavailable$")
 
-        second = session.run_stowly()
-        assert second.returncode == 1, (second.returncode, second.stderr)
-        assert "already running" in second.stderr, second.stderr
+        for command in ([], ["toggle"], ["settings"]):
+            second = session.run_stowly(*command)
+            assert second.returncode == 1, (command, second.returncode, second.stderr)
+            assert second.stderr == ("stowly: Stowly is already running, and without a session "
+                                     "bus it cannot be asked to show its panel\n"), second.stderr
         assert session.stowly.poll() is None, "the running Stowly ended"
 
         session.signal_stowly(signal.SIGTERM)

@@ -28,6 +28,8 @@ PANEL = "^Stowly$"
 # Every file of the package, with its mode. Folders are checked apart: root's, 0755.
 EXPECTED_FILES = [
     ("usr/bin/stowly", 0o755),
+    # The application, which the program loads when it is to become the running Stowly.
+    ("usr/lib/stowly/libstowlygui.so", 0o644),
     (f"usr/share/applications/{APP_ID}.desktop", 0o644),
     (f"usr/share/dbus-1/services/{APP_ID}.service", 0o644),
     ("usr/share/doc/stowly/changelog.gz", 0o644),
@@ -133,6 +135,8 @@ def contents(work):
         version = run([binary, "--version"]).stdout.strip()
         assert version == f"stowly {field(deb, 'Version')}", version
         assert "not stripped" not in run(["file", binary]).stdout, "the program is not stripped"
+        module = root.path("usr/lib/stowly/libstowlygui.so")
+        assert "not stripped" not in run(["file", module]).stdout, "the module is not stripped"
 
 
 def symbolic(mode):

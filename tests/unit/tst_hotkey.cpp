@@ -1,4 +1,5 @@
 #include "platform/hotkey.h"
+#include "platform/x11.h"
 #include "platform/x11keygrab.h"
 #include "prefs/prefs.h"
 #include "storetestsupport.h"
@@ -260,6 +261,44 @@ private Q_SLOTS:
 
         QVERIFY(other.moveToModifier(numLockKey, 4));
         QTRY_VERIFY(other.isHeldByOthers(spaceKey, mod1 | mod2));
+    }
+
+    // Key events as the server reports them to the grab: 'P' a press, 'R' a release, each at a
+    // server time in milliseconds.
+    void repeatsAndPresses_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<int>("presses");
+        QTest::newRow("press, release, press") << "PRPR" << QList<int>{0, 80, 500, 580} << 2;
+        QTest::newRow("held: repeats without releases")
+            << "PPPPR" << QList<int>{0, 660, 700, 740, 760} << 1;
+        QTest::newRow("held: repeats as release and press pairs")
+            << "PRPRPR" << QList<int>{0, 660, 660, 700, 700, 720} << 1;
+        // The release went elsewhere (a grab ended early): the next press, seconds later, is
+        // a press of its own and not taken for a repeat.
+        QTest::newRow("lost release") << "PPR" << QList<int>{0, 5000, 5080} << 2;
+    }
+
+    void repeatsAndPresses()
+    {
+        QFETCH(QString, events);
+        QFETCH(QList<int>, times);
+        QFETCH(int, presses);
+        int seen = 0;
+        X11KeyGrab grab([&seen] { ++seen; });
+        QCOMPARE(grab.grab(spaceKey, mod1), 0);
+        const xcb_timestamp_t start = 1000000;
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            xcb_key_press_event_t event{};
+            event.response_type = events.at(i) == u'P' ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+            event.detail = spaceKey;
+            event.root = event.event = X11::rootWindow();
+            event.state = mod1;
+            event.time = start + xcb_timestamp_t(times.at(i));
+            grab.nativeEventFilter(QByteArrayLiteral("xcb_generic_event_t"), &event, nullptr);
+        }
+        QCOMPARE(seen, presses);
     }
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Hands a request to the running Stowly over the session bus: one libdbus call, made before any
+// Qt library is loaded, so that `stowly toggle` costs about what `dbus-send` does. Where no
+// Stowly runs, `toggle` and `settings` let the bus start one (its service file); a plain start
+// and every case the bus cannot serve come back as `notRunning`, and this process becomes
+// Stowly.
+namespace InstanceClient {
+
+enum class Request { show, toggle, settings };
+
+struct Result {
+    enum class Outcome {
+        // The running (or bus-started) Stowly took the request.
+        delivered,
+        // None runs, or the one that runs is on its way out: this process starts Stowly, which
+        // takes the name over.
+        notRunning,
+        // The running Stowly cannot be reached (stopped, hung, or no bus to reach it by);
+        // `error` says so in one line.
+        failed,
+    };
+    Outcome outcome;
+    std::string error;
+};
+
+// `beforeStarting` runs before a call that has the bus start Stowly, which may take a while.
+Result forward(Request request, const std::function<void()> &beforeStarting);
+
+} // namespace InstanceClient
