@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mount.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -311,6 +312,29 @@ void hungMount(const QString &folder)
     ::close(fd);
 }
 
+// What the tag monitor keeps per tagged file once its map has been delivered and let go: its
+// heap after the first delivery, less its heap before it started, over the tagged files.
+void monitorMemory(const Library &lib)
+{
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    int deliveries = 0;
+    {
+        FinderTagMonitor::Options options;
+        options.root = lib.root;
+        options.onDelivery = [&](const FinderTagMap &, const FinderTagChanges &) { ++deliveries; };
+        FinderTagMonitor monitor(options);
+        waitFor([&] { return deliveries > 0; }, 120000);
+        waitFor([] { return false; }, 300);
+        const size_t after = mallinfo2().uordblks;
+        const int files = kTaggedFiles + kShownResources;
+        std::printf("BENCH tagmonitor.heap_per_tagged_file %.0f bytes (%d tagged files, "
+                    "%d folders watched)\n",
+                    double(after - before) / files, files, kTaggedFiles / 500 + 3);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -319,6 +343,8 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    // One heap for every thread, so that the monitor's memory can be counted.
+    mallopt(M_ARENA_MAX, 1);
     TimedApp app(argc, argv);
     UserDefaults::setFlag(QStringLiteral("didAssignSpaceColors"), true);
 
@@ -328,6 +354,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot build the tagged library (user attributes?)\n");
         return 1;
     }
+    monitorMemory(*lib);
     oneTagChange(*lib, false);
     oneTagChange(*lib, true);
     keysDuringStorm(*lib, false);

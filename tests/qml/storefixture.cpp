@@ -1,6 +1,8 @@
 #include "storefixture.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +54,17 @@ Store *StoreFixture::makeStore(const QJsonValue &spaces, int activeIndex)
                                          {QStringLiteral("activeIndex"), activeIndex}})
                    .toJson());
     file.close();
-    return new Store(nullptr, nullptr, path, this);
+    auto *store = new Store(nullptr, nullptr, path, this);
+    waitForFiles(store);
+    return store;
+}
+
+void StoreFixture::waitForFiles(Store *store)
+{
+    // Tag reads and writes run off the main thread; their results arrive as events.
+    QDeadlineTimer deadline(20000);
+    while (store->isFileWorkPending() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void StoreFixture::syncTags(Store *store, const QString &tag, const QStringList &paths)
@@ -60,6 +72,7 @@ void StoreFixture::syncTags(Store *store, const QString &tag, const QStringList 
     QHash<QString, QSet<QString>> map;
     map.insert(tag.toLower(), QSet<QString>(paths.cbegin(), paths.cend()));
     store->syncFinderTaggedFiles(map);
+    waitForFiles(store);
 }
 
 QString StoreFixture::tempPath(const QString &name) const
