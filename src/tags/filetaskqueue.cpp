@@ -37,6 +37,7 @@ struct FileTaskQueue::State : std::enable_shared_from_this<State> {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable watch;
+    std::condition_variable idle;
     std::deque<Task> tasks;
     std::shared_ptr<Worker> active;
     QSet<QString> hungFolders;
@@ -73,6 +74,7 @@ struct FileTaskQueue::State : std::enable_shared_from_this<State> {
             lock.lock();
             worker->busy = false;
             worker->onStuck = {};
+            idle.notify_all();
             if (!worker->touching.isNull())
                 hungFolders.remove(folderOf(worker->touching));
             worker->touching.clear();
@@ -124,11 +126,15 @@ FileTaskQueue::FileTaskQueue(std::chrono::milliseconds stuckAfter)
 
 FileTaskQueue::~FileTaskQueue()
 {
-    std::lock_guard lock(m_state->mutex);
+    std::unique_lock lock(m_state->mutex);
     m_state->stopping = true;
     m_state->tasks.clear();
     m_state->wake.notify_all();
     m_state->watch.notify_all();
+    // A job under way most likely ends in a moment: let it, so that it does not outlive the
+    // process's teardown. One held up in the kernel is not waited for.
+    m_state->idle.wait_for(lock, std::chrono::milliseconds(500),
+                           [this] { return !m_state->active->busy; });
 }
 
 void FileTaskQueue::post(Job job, Job onStuck)
