@@ -176,11 +176,7 @@ void Store::tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QS
 {
     writeTags(
         [tag, path](QString *error) {
-            if (!FileTaskQueue::reach(path)) {
-                *error = QStringLiteral("The file's file system does not answer.");
-                return false;
-            }
-            return FinderTags::add(tag, path, error);
+            return FileTaskQueue::reach(path, error) && FinderTags::add(tag, path, error);
         },
         [this, resourceId, spaceId, tag, path](const QString &error) {
             if (!error.isEmpty()) {
@@ -280,11 +276,7 @@ void Store::remove(const Resource &given)
         const Resource held = *at;
         writeTags(
             [tag, path = *path](QString *error) {
-                if (!FileTaskQueue::reach(path)) {
-                    *error = QStringLiteral("The file's file system does not answer.");
-                    return false;
-                }
-                return FinderTags::remove(tag, path, error);
+                return FileTaskQueue::reach(path, error) && FinderTags::remove(tag, path, error);
             },
             [this, held, spaceId, row](const QString &error) {
                 if (error.isEmpty())
@@ -358,11 +350,8 @@ void Store::move(const Resource &given, const QUuid &toSpace)
         // The resource moves at once; should the tags not follow, it goes back.
         writeTags(
             [targetTag, sourceTag, path = *path](QString *error) {
-                if (!FileTaskQueue::reach(path)) {
-                    *error = QStringLiteral("The file's file system does not answer.");
-                    return false;
-                }
-                return FinderTags::add(targetTag, path, error) &&
+                return FileTaskQueue::reach(path, error) &&
+                       FinderTags::add(targetTag, path, error) &&
                        (sourceTag.isNull() || FinderTags::remove(sourceTag, path, error));
             },
             [this, resource, sourceId, sourceRow](const QString &error) {

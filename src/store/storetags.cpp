@@ -416,9 +416,7 @@ void Store::writeTags(std::function<bool(QString *error)> write,
         [answered, finish, liveness = files.liveness, store = this] {
             if (answered->exchange(true))
                 return;
-            liveness->post(store, [finish] {
-                (*finish)(QStringLiteral("The file's file system does not answer."));
-            });
+            liveness->post(store, [finish] { (*finish)(FileTaskQueue::hungMessage()); });
         });
 }
 

@@ -158,6 +158,20 @@ bool FileTaskQueue::reach(const QString &path)
     return true;
 }
 
+bool FileTaskQueue::reach(const QString &path, QString *error)
+{
+    if (reach(path))
+        return true;
+    if (error)
+        *error = hungMessage();
+    return false;
+}
+
+QString FileTaskQueue::hungMessage()
+{
+    return QStringLiteral("The file's file system does not answer.");
+}
+
 bool FileTaskQueue::isHung(const QString &path) const
 {
     std::lock_guard lock(m_state->mutex);

@@ -30,6 +30,10 @@ public:
     // For jobs: notes that the calling job is about to touch the file at `path`; false when the
     // file's folder is known to hang (the job should take the file as unreachable).
     static bool reach(const QString &path);
+    // The same, setting `error` to hungMessage() when the file is not to be touched.
+    static bool reach(const QString &path, QString *error);
+    // Why a file in a hung folder was not touched.
+    static QString hungMessage();
     // Whether the folder of `path` is known to hang.
     bool isHung(const QString &path) const;
 
