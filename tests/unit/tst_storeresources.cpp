@@ -131,6 +131,7 @@ private Q_SLOTS:
         QMimeData drop;
         drop.setUrls({QUrl::fromLocalFile(a)});
         store->handleDrop(&drop);
+        QVERIFY(settle(store.get()));
         QCOMPARE(store->toast(), QStringLiteral("Already in Inbox"));
         QCOMPARE(store->spaces(), before);
         QVERIFY(!store->isSavePending());
