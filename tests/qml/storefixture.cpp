@@ -1,5 +1,7 @@
 #include "storefixture.h"
 
+#include "tags/filetags.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -69,6 +71,9 @@ void StoreFixture::waitForFiles(Store *store)
 
 void StoreFixture::syncTags(Store *store, const QString &tag, const QStringList &paths)
 {
+    // As the monitor would find them: the files carry the tag (the sync asks a new file itself).
+    for (const QString &path : paths)
+        FinderTags::add(tag, path);
     QHash<QString, QSet<QString>> map;
     map.insert(tag.toLower(), QSet<QString>(paths.cbegin(), paths.cend()));
     store->syncFinderTaggedFiles(map);
