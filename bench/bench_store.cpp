@@ -157,7 +157,12 @@ void benchTagSync(const QString &folder)
     writeSpaces(file, {work, other});
     Store store(nullptr, nullptr, file);
 
-    const double ms = medianMs(9, [&] { store.syncFinderTaggedFiles(map); });
+    // The pass runs off the main thread: timed from the call until its result is in.
+    const double ms = medianMs(9, [&] {
+        store.syncFinderTaggedFiles(map);
+        while (store.isFileWorkPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    });
     if (store.isSavePending())
         std::fprintf(stderr, "the sync changed something\n");
     std::printf("BENCH tagsync.nochange_ms %.3f ms\n", ms);

@@ -52,8 +52,9 @@ void Application::start(Start start)
     m_panel = std::make_unique<PanelController>(m_store.get());
     m_settings = std::make_unique<SettingsWindowController>(m_store.get(), &m_prefs);
     FinderTagMonitor::Options tagOptions;
-    tagOptions.onDelivery = [store = m_store.get()](const FinderTagMap &map) {
-        store->syncFinderTaggedFiles(map);
+    tagOptions.onDelivery = [store = m_store.get()](const FinderTagMap &map,
+                                                    const FinderTagChanges &changes) {
+        store->syncFinderTaggedFiles(map, changes);
     };
     m_finderTagMonitor = std::make_unique<FinderTagMonitor>(tagOptions);
     m_browserTabSuggestion = std::make_unique<BrowserTabSuggestion>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/space.h"
+#include "tags/tagmonitoroptions.h"
 
 #include <QHash>
 #include <QList>
@@ -193,8 +194,12 @@ public:
     double dragOffset() const;
     void endDrag(double width);
 
-    // File tags (storetags.cpp). Keys are lower-cased tag names; values absolute paths.
-    void syncFinderTaggedFiles(const QHash<QString, QSet<QString>> &taggedFiles);
+    // File tags (storetags.cpp). Keys are lower-cased tag names; values absolute paths. The
+    // files are read off the main thread; the Spaces change when the reads are done.
+    void syncFinderTaggedFiles(const FinderTagMap &taggedFiles,
+                               const FinderTagChanges &changes = {});
+    // Whether tag reads or writes on users' files are still under way.
+    bool isFileWorkPending() const;
 
 private:
     // For the operations: replace the Spaces (notifies when different) and the index.
@@ -229,6 +234,25 @@ private:
     void removeRows(int spaceIndex, const QList<int> &rows);
     // Takes every resource with this id out of every Space; true when any was there.
     bool removeEverywhere(const QUuid &resourceId);
+
+    // Work on users' files, done on a thread of its own (storetags.cpp).
+    struct TagFiles;
+    struct TagPass;
+    TagFiles &tagFiles();
+    // Runs `write` off the main thread, then `done` here with its error (empty on success). A
+    // write held up by a file system that stopped answering ends as a failure.
+    void writeTags(std::function<bool(QString *error)> write,
+                   std::function<void(const QString &error)> done);
+    // Puts the tag on a file just added; its record becomes tag-sourced when that succeeds.
+    void tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QString &tag,
+                      const QString &path);
+    // Puts a resource back at `row` of a Space after its tags could not follow a change.
+    void putBack(const Resource &resource, const QUuid &spaceId, int row);
+    void runTagPass();
+    void applyTagPass(const std::shared_ptr<TagPass> &pass);
+    void tagPassLeftBehind(const std::shared_ptr<TagPass> &pass);
+    // Runs the pass's news again (after the newest, when one waits).
+    void requeueTagPass(const std::shared_ptr<TagPass> &pass);
 
     Prefs *m_prefs;
     DesktopServices *m_desktop;
@@ -265,4 +289,6 @@ private:
     // long as the resources hold the very same strings (storesearch.cpp).
     struct SearchKeys;
     mutable std::shared_ptr<SearchKeys> m_searchKeys;
+
+    std::shared_ptr<TagFiles> m_tagFiles;
 };

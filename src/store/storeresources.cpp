@@ -1,11 +1,15 @@
+#include "platform/log.h"
 #include "store/desktopservices.h"
 #include "store/store.h"
 #include "tags/filetags.h"
+#include "tags/filetaskqueue.h"
 
 #include <QMimeData>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,42 +125,80 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
         return;
     const int target = spaceId.isNull() ? m_activeIndex : index(spaceId).value_or(m_activeIndex);
     const QString tag = m_spaces[target].finderTag;
+    const QUuid targetId = m_spaces[target].id;
 
-    QList<Resource> list = resources;
-    for (Resource &resource : list) {
+    // Every file of the list gets the tag, also one the Space already holds; the files are
+    // written off the main thread and their records become tag-sourced when that succeeds.
+    QList<std::pair<QUuid, QString>> toTag;
+    bool untaggable = false;
+    for (const Resource &resource : resources) {
         if (!resource.isFile())
             continue;
         // A value that is not an absolute path names no file that could carry the tag.
-        const std::optional<QString> path = taggablePath(resource);
-        if (path && FinderTags::add(tag, *path))
-            resource.fromFinderTag = true;
+        if (const std::optional<QString> path = taggablePath(resource))
+            toTag.append({resource.id, *path});
         else
-            showToast(QStringLiteral("Could not tag ") + tag);
+            untaggable = true;
     }
+    for (const auto &[id, path] : std::as_const(toTag))
+        tagAddedFile(id, targetId, tag, path);
 
     QSet<QString> existing;
     for (const Resource &resource : std::as_const(m_spaces[target].resources))
         existing.insert(resource.value);
     QList<Resource> fresh;
-    for (const Resource &resource : std::as_const(list)) {
+    for (const Resource &resource : resources) {
         if (!existing.contains(resource.value))
             fresh.append(resource);
     }
     if (fresh.isEmpty()) {
         showToast(QStringLiteral("Already in ") + m_spaces[target].name);
-        return;
+    } else {
+        QList<Resource> &into = m_spaces[target].resources;
+        const int first = static_cast<int>(into.size());
+        into.append(fresh);
+        Q_EMIT resourcesInserted(target, first, static_cast<int>(into.size()) - 1);
+        Q_EMIT spacesChanged();
+
+        flash(fresh.last().id);
+        showToast(fresh.size() == 1
+                      ? fresh.first().name + QStringLiteral(" added")
+                      : QString::number(fresh.size()) + QStringLiteral(" items added"));
+        scheduleSave();
     }
+    // A failure is the news that stays on show.
+    if (untaggable)
+        showToast(QStringLiteral("Could not tag ") + tag);
+}
 
-    QList<Resource> &into = m_spaces[target].resources;
-    const int first = static_cast<int>(into.size());
-    into.append(fresh);
-    Q_EMIT resourcesInserted(target, first, static_cast<int>(into.size()) - 1);
-    Q_EMIT spacesChanged();
-
-    flash(fresh.last().id);
-    showToast(fresh.size() == 1 ? fresh.first().name + QStringLiteral(" added")
-                                : QString::number(fresh.size()) + QStringLiteral(" items added"));
-    scheduleSave();
+void Store::tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QString &tag,
+                         const QString &path)
+{
+    writeTags(
+        [tag, path](QString *error) {
+            return FileTaskQueue::reach(path, error) && FinderTags::add(tag, path, error);
+        },
+        [this, resourceId, spaceId, tag, path](const QString &error) {
+            if (!error.isEmpty()) {
+                showToast(QStringLiteral("Could not tag ") + tag);
+                Log::write(QStringLiteral("Stowly: could not tag %1 — %2").arg(path, error));
+                return;
+            }
+            const std::optional<int> s = index(spaceId);
+            if (!s)
+                return;
+            const QList<Resource> &held = m_spaces.at(*s).resources;
+            for (int r = 0; r < held.size(); ++r) {
+                if (held.at(r).id == resourceId && held.at(r).value == path &&
+                    !held.at(r).fromFinderTag) {
+                    m_spaces[*s].resources[r].fromFinderTag = true;
+                    Q_EMIT resourceChanged(*s, r);
+                    Q_EMIT spacesChanged();
+                    scheduleSave();
+                    return;
+                }
+            }
+        });
 }
 
 bool Store::addFromText(const QString &text)
@@ -216,21 +258,60 @@ void Store::remove(const Resource &given)
 {
     // A copy: the caller may hand in a reference into the Spaces this changes.
     const Resource resource = given;
-    if (resource.fromFinderTag) {
-        const auto holder =
-            std::find_if(m_spaces.cbegin(), m_spaces.cend(), [&resource](const Space &space) {
-                return std::any_of(space.resources.cbegin(), space.resources.cend(),
-                                   [&resource](const Resource &r) { return r.id == resource.id; });
+    const auto holder =
+        std::find_if(m_spaces.cbegin(), m_spaces.cend(), [&resource](const Space &space) {
+            return std::any_of(space.resources.cbegin(), space.resources.cend(),
+                               [&resource](const Resource &r) { return r.id == resource.id; });
+        });
+    const std::optional<QString> path =
+        resource.fromFinderTag ? taggablePath(resource) : std::optional<QString>();
+    if (holder != m_spaces.cend() && path) {
+        // The resource goes at once; should its file keep the tag after all, it comes back.
+        const QString tag = holder->finderTag;
+        const QUuid spaceId = holder->id;
+        const auto at =
+            std::find_if(holder->resources.cbegin(), holder->resources.cend(),
+                         [&resource](const Resource &r) { return r.id == resource.id; });
+        const int row = static_cast<int>(at - holder->resources.cbegin());
+        const Resource held = *at;
+        writeTags(
+            [tag, path = *path](QString *error) {
+                return FileTaskQueue::reach(path, error) && FinderTags::remove(tag, path, error);
+            },
+            [this, held, spaceId, row](const QString &error) {
+                if (error.isEmpty())
+                    return;
+                showToast(QStringLiteral("Could not remove file tag"));
+                putBack(held, spaceId, row);
             });
-        const std::optional<QString> path = taggablePath(resource);
-        if (holder != m_spaces.cend() && path && !FinderTags::remove(holder->finderTag, *path)) {
-            showToast(QStringLiteral("Could not remove file tag"));
-            return;
-        }
     }
 
     if (removeEverywhere(resource.id))
         Q_EMIT spacesChanged();
+    scheduleSave();
+}
+
+void Store::putBack(const Resource &resource, const QUuid &spaceId, int row)
+{
+    const std::optional<int> s = index(spaceId);
+    if (!s)
+        return;
+    // Unless it is back already, or a tag sync brought its file back meanwhile.
+    for (const Space &space : std::as_const(m_spaces)) {
+        for (const Resource &r : space.resources) {
+            if (r.id == resource.id)
+                return;
+        }
+    }
+    for (const Resource &r : std::as_const(m_spaces.at(*s).resources)) {
+        if (r.isFile() && r.value == resource.value)
+            return;
+    }
+    QList<Resource> &into = m_spaces[*s].resources;
+    const int at = std::clamp(row, 0, static_cast<int>(into.size()));
+    into.insert(at, resource);
+    Q_EMIT resourcesInserted(*s, at, at);
+    Q_EMIT spacesChanged();
     scheduleSave();
 }
 
@@ -247,10 +328,6 @@ void Store::move(const Resource &given, const QUuid &toSpace)
         resource.fromFinderTag ? taggablePath(resource) : std::optional<QString>();
     if (path) {
         const QString targetTag = m_spaces[t].finderTag;
-        if (!FinderTags::add(targetTag, *path)) {
-            showToast(QStringLiteral("Could not update file tags"));
-            return;
-        }
         const auto source =
             std::find_if(m_spaces.cbegin(), m_spaces.cend(), [&resource](const Space &space) {
                 return std::any_of(space.resources.cbegin(), space.resources.cend(),
@@ -258,12 +335,35 @@ void Store::move(const Resource &given, const QUuid &toSpace)
             });
         // When both Spaces mirror the same tag (in any spelling), taking the source's tag off
         // would take off the one just put on, and the next sync would drop the file.
-        if (source != m_spaces.cend() &&
-            source->finderTag.compare(targetTag, Qt::CaseInsensitive) != 0 &&
-            !FinderTags::remove(source->finderTag, *path)) {
-            showToast(QStringLiteral("Could not update file tags"));
-            return;
+        QString sourceTag;
+        QUuid sourceId;
+        int sourceRow = 0;
+        if (source != m_spaces.cend()) {
+            sourceId = source->id;
+            if (source->finderTag.compare(targetTag, Qt::CaseInsensitive) != 0)
+                sourceTag = source->finderTag;
+            sourceRow = static_cast<int>(
+                std::find_if(source->resources.cbegin(), source->resources.cend(),
+                             [&resource](const Resource &r) { return r.id == resource.id; }) -
+                source->resources.cbegin());
         }
+        // The resource moves at once; should the tags not follow, it goes back.
+        writeTags(
+            [targetTag, sourceTag, path = *path](QString *error) {
+                return FileTaskQueue::reach(path, error) &&
+                       FinderTags::add(targetTag, path, error) &&
+                       (sourceTag.isNull() || FinderTags::remove(sourceTag, path, error));
+            },
+            [this, resource, sourceId, sourceRow](const QString &error) {
+                if (error.isEmpty())
+                    return;
+                showToast(QStringLiteral("Could not update file tags"));
+                if (sourceId.isNull())
+                    return;
+                if (removeEverywhere(resource.id))
+                    Q_EMIT spacesChanged();
+                putBack(resource, sourceId, sourceRow);
+            });
     }
 
     removeEverywhere(resource.id);

@@ -106,8 +106,16 @@ QStringList parse(const QByteArray &value)
 
 QStringList names(const QString &path)
 {
+    int error = 0;
+    return names(path, error);
+}
+
+QStringList names(const QString &path, int &error)
+{
+    const ReadResult result = read(QFile::encodeName(path));
+    error = result.error;
     QStringList names;
-    for (const QByteArray &entry : read(QFile::encodeName(path)).entries)
+    for (const QByteArray &entry : result.entries)
         names.append(decode(entry));
     return names;
 }

@@ -13,6 +13,9 @@ inline constexpr char attributeName[] = "user.xdg.tags";
 
 // The file's tag names in stored order; empty when it has none or they cannot be read.
 QStringList names(const QString &path);
+// The same, setting `error` to the errno of a read that failed (0 when the list was read; a
+// missing attribute, or a file system without user attributes, reads as an empty list).
+QStringList names(const QString &path, int &error);
 
 // Appends `tag` unless the file already carries it in any case. On failure returns false and,
 // when `error` is given, sets it to the reason (the system's message).

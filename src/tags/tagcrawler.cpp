@@ -180,7 +180,7 @@ private:
         const int watch = m_crawler.m_watch(fd, path);
         result.folders.push_back({path, st.st_ino, watch < 0 ? -1 : watch, watch < 0 ? -watch : 0});
         if (std::optional<QByteArray> value = readTagsOf(fd))
-            result.tagged.push_back({path, std::move(*value)});
+            result.tagged.push_back({path, std::move(*value), st.st_ino});
 
         // Without getxattrat, files are read by path: the folder's own while it is short enough
         // for any name in it, otherwise one through the open folder.
@@ -189,7 +189,7 @@ private:
         if (!m_entry.endsWith('/'))
             m_entry.append('/');
         const qsizetype base = m_entry.size();
-        list(fd, [&](const char *name, size_t length, unsigned char type) {
+        list(fd, [&](const char *name, size_t length, unsigned char type, ino_t inode) {
             if (type == DT_DIR) {
                 if (name[0] != '.' && isFaithful(name, length))
                     found.push_back(join(path, name, length));
@@ -212,7 +212,7 @@ private:
                     });
                 }
                 if (value && isFaithful(name, length))
-                    result.tagged.push_back({join(path, name, length), std::move(*value)});
+                    result.tagged.push_back({join(path, name, length), std::move(*value), inode});
             }
         });
         if (!found.empty() && m_held.load(std::memory_order_relaxed) < kMostHeld)

@@ -27,6 +27,7 @@ public:
     struct Tagged {
         QByteArray path;
         QByteArray value; // the raw attribute, holding at least one name
+        ino_t inode = 0;
     };
     struct Result {
         std::vector<Folder> folders;
@@ -56,8 +57,8 @@ public:
     static bool isFaithful(const char *name, size_t length);
     static QByteArray join(const QByteArray &folder, const char *name, size_t length);
 
-    // Calls `visit(name, length, type)` for each entry of the open folder `fd` but "." and "..",
-    // with the type from the entry itself (a stat only where the file system leaves it open).
+    // Calls `visit(name, length, type, inode)` for each entry of the open folder `fd` but "." and
+    // "..", with the type from the entry itself (a stat only where the file system leaves it open).
     template <typename Visit> static void list(int fd, Visit visit)
     {
         alignas(dirent64) char buffer[32 * 1024];
@@ -72,13 +73,14 @@ public:
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                     continue;
                 unsigned char type = entry->d_type;
+                const ino_t inode = entry->d_ino;
                 if (type == DT_UNKNOWN) {
                     struct stat st {};
                     if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                         continue;
                     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
                 }
-                visit(name, std::strlen(name), type);
+                visit(name, std::strlen(name), type, inode);
             }
         }
     }

@@ -8,9 +8,9 @@ FinderTagMonitor::FinderTagMonitor(Options options) : m_onDelivery(options.onDel
     // The worker only posts to this object; posts still queued when it is destroyed are dropped
     // with it, so nothing arrives after destruction.
     TagWatcher::Callbacks callbacks{
-        [this](const FinderTagMap &map) {
+        [this](const FinderTagMap &map, const FinderTagChanges &changes) {
             QMetaObject::invokeMethod(
-                this, [this, map] { deliver(map); }, Qt::QueuedConnection);
+                this, [this, map, changes] { deliver(map, changes); }, Qt::QueuedConnection);
         },
         [this](const QString &line) {
             QMetaObject::invokeMethod(
@@ -26,9 +26,9 @@ FinderTagMonitor::~FinderTagMonitor()
     m_thread.join();
 }
 
-void FinderTagMonitor::deliver(const FinderTagMap &map)
+void FinderTagMonitor::deliver(const FinderTagMap &map, const FinderTagChanges &changes)
 {
     if (m_onDelivery)
-        m_onDelivery(map);
+        m_onDelivery(map, changes);
     Q_EMIT tagsChanged(map);
 }

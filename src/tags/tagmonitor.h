@@ -27,9 +27,9 @@ Q_SIGNALS:
     void tagsChanged(const FinderTagMap &map);
 
 private:
-    void deliver(const FinderTagMap &map);
+    void deliver(const FinderTagMap &map, const FinderTagChanges &changes);
 
-    std::function<void(const FinderTagMap &)> m_onDelivery;
+    std::function<void(const FinderTagMap &, const FinderTagChanges &)> m_onDelivery;
     std::unique_ptr<TagWatcher> m_watcher;
     std::thread m_thread;
 };

@@ -197,7 +197,7 @@ void TagWatcher::merge(TagCrawler::Result &&result)
         m_folders[std::move(folder.path)] = Folder{folder.watch, folder.watch < 0, folder.inode};
     }
     for (const TagCrawler::Tagged &tagged : result.tagged)
-        setTagged(tagged.path, tagged.value);
+        setTagged(tagged.path, tagged.value, tagged.inode);
 }
 
 void TagWatcher::drop(const QByteArray &path, const std::unordered_set<int> *keep)
@@ -214,7 +214,10 @@ void TagWatcher::drop(const QByteArray &path, const std::unordered_set<int> *kee
         ::inotify_rm_watch(m_inotify, watch);
         m_watchCount.fetch_sub(1);
     });
-    eraseSubtree(m_tagged, path, [this](const auto &) { m_changed = true; });
+    eraseSubtree(m_tagged, path, [this](const auto &entry) {
+        noteErased(entry.first, entry.second);
+        m_changed = true;
+    });
     eraseSubtree(m_replaced, path, [](const auto &) {});
 }
 
@@ -227,25 +230,78 @@ void TagWatcher::noteMissingRoot()
 
 void TagWatcher::readEntry(const QByteArray &path)
 {
-    if (std::optional<QByteArray> value = TagCrawler::readTags(path))
-        setTagged(path, *value);
+    std::optional<QByteArray> value = TagCrawler::readTags(path);
+    struct stat st {};
+    const TagCrawler::ShortPath reachable(path);
+    if (value && reachable.get() && ::lstat(reachable.get(), &st) == 0)
+        setTagged(path, *value, st.st_ino);
     else
         eraseTagged(path);
 }
 
-void TagWatcher::setTagged(const QByteArray &path, const QByteArray &value)
+void TagWatcher::setTagged(const QByteArray &path, const QByteArray &value, ino_t inode)
 {
     const auto it = m_tagged.find(path);
-    if (it != m_tagged.end() && it->second.value == value)
+    if (it != m_tagged.end() && it->second.value == value && it->second.inode == inode)
         return;
-    m_tagged[path] = Tagged{value, QFile::decodeName(path), FinderTags::parse(value)};
+    // The value's bytes are shared with its entry in m_values.
+    auto known = m_values.constFind(value);
+    if (known == m_values.cend()) {
+        QStringList names = FinderTags::parse(value);
+        for (QString &name : names)
+            name = name.toLower();
+        known = m_values.insert(value, names);
+    }
+    if (it == m_tagged.end() || it->second.inode != inode)
+        m_arrived[inode] = path;
+    m_tagged[path] = Tagged{inode, known.key()};
     m_changed = true;
 }
 
 void TagWatcher::eraseTagged(const QByteArray &path)
 {
-    if (m_tagged.erase(path))
-        m_changed = true;
+    const auto it = m_tagged.find(path);
+    if (it == m_tagged.end())
+        return;
+    noteErased(it->first, it->second);
+    m_tagged.erase(it);
+    m_changed = true;
+}
+
+void TagWatcher::noteErased(const QByteArray &path, const Tagged &tagged)
+{
+    m_erased.emplace(tagged.inode, path);
+}
+
+const QStringList &TagWatcher::namesOf(const QByteArray &value)
+{
+    static const QStringList none;
+    const auto it = m_values.constFind(value);
+    return it == m_values.cend() ? none : *it;
+}
+
+FinderTagChanges TagWatcher::takeChanges()
+{
+    // An entry that went and one with the same inode that came in the same burst are one file
+    // that moved (the watched tree is on one file system). Entries found again where they were
+    // (a folder crawled anew) are no news.
+    FinderTagChanges changes;
+    for (const auto &[inode, path] : m_erased) {
+        if (m_tagged.count(path))
+            continue;
+        const auto arrived = m_arrived.find(inode);
+        if (arrived != m_arrived.end() && arrived->second != path) {
+            const auto now = m_tagged.find(arrived->second);
+            if (now != m_tagged.end() && now->second.inode == inode) {
+                changes.moved.append({QFile::decodeName(path), QFile::decodeName(arrived->second)});
+                continue;
+            }
+        }
+        changes.gone.append(QFile::decodeName(path));
+    }
+    m_erased.clear();
+    m_arrived.clear();
+    return changes;
 }
 
 bool TagWatcher::readEvents()
@@ -277,6 +333,8 @@ bool TagWatcher::handle(int watch, uint32_t mask, const char *name)
         m_pathByWatch.clear();
         if (!m_tagged.empty())
             m_changed = true;
+        for (const auto &[path, tagged] : m_tagged)
+            noteErased(path, tagged);
         m_tagged.clear();
         m_replaced.clear();
         startInotify();
@@ -356,7 +414,7 @@ void TagWatcher::movedOnto(const QByteArray &path)
         return;
     }
     if (std::optional<QByteArray> value = TagCrawler::readTags(path)) {
-        setTagged(path, *value);
+        setTagged(path, *value, st.st_ino);
         m_replaced.erase(path);
         return;
     }
@@ -399,15 +457,31 @@ void TagWatcher::flush(bool force)
     if (!m_changed && !force)
         return;
     m_changed = false;
+    // The map is made here and handed over; the watcher keeps only its digest.
     FinderTagMap map;
-    for (const auto &entry : m_tagged) {
-        for (const QString &name : entry.second.names)
-            map[name.toLower()].insert(entry.second.path);
+    quint64 digest = 0;
+    QHash<QByteArray, qsizetype> uses;
+    for (const auto &[rawPath, tagged] : m_tagged) {
+        const QStringList &names = namesOf(tagged.value);
+        if (names.isEmpty())
+            continue;
+        const QString path = QFile::decodeName(rawPath);
+        for (const QString &name : names)
+            map[name].insert(path);
+        // Order-free: a sum of one mixed hash per entry.
+        digest += (quint64(qHash(rawPath, 0x9e3779b9)) << 1 | 1) * quint64(qHash(tagged.value, 7));
+        ++uses[tagged.value];
     }
-    if (!force && map == m_lastMap)
+    // Values no entry holds any more go.
+    if (m_values.size() > 2 * uses.size() + 64) {
+        for (auto it = m_values.begin(); it != m_values.end();)
+            it = uses.contains(it.key()) ? std::next(it) : m_values.erase(it);
+    }
+    FinderTagChanges changes = takeChanges();
+    if (!force && digest == m_lastDigest && changes.moved.isEmpty())
         return;
-    m_lastMap = map;
-    m_callbacks.deliver(map);
+    m_lastDigest = digest;
+    m_callbacks.deliver(map, changes);
 }
 
 void TagWatcher::rescanUnwatched()
@@ -470,7 +544,7 @@ void TagWatcher::rescan(const QByteArray &path)
     const QByteArray prefix = prefixOf(path);
     QSet<QByteArray> seen;
     std::vector<QByteArray> added;
-    TagCrawler::list(fd, [&](const char *name, size_t length, unsigned char type) {
+    TagCrawler::list(fd, [&](const char *name, size_t length, unsigned char type, ino_t) {
         if ((type != DT_DIR && type != DT_REG) || (type == DT_DIR && name[0] == '.') ||
             !TagCrawler::isFaithful(name, length))
             return;

@@ -4,6 +4,7 @@
 #include "tags/tagmonitoroptions.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,7 @@
 class TagWatcher {
 public:
     struct Callbacks {
-        std::function<void(const FinderTagMap &)> deliver;
+        std::function<void(const FinderTagMap &, const FinderTagChanges &)> deliver;
         std::function<void(const QString &)> log;
     };
 
@@ -42,10 +43,12 @@ private:
         bool limited = false; // not watched because the watch limit is reached
         ino_t inode = 0;
     };
+    // A tagged entry: its inode (to follow it through a move) and its raw attribute, which
+    // shares its bytes with the entry of m_values. Nothing else is kept per entry: the map's
+    // paths and names are made when it is delivered.
     struct Tagged {
+        ino_t inode = 0;
         QByteArray value;
-        QString path;
-        QStringList names;
     };
     // A tagged file replaced by a rename whose new file came without tags.
     struct Replaced {
@@ -59,7 +62,10 @@ private:
     void merge(TagCrawler::Result &&result);
     void drop(const QByteArray &path, const std::unordered_set<int> *keep = nullptr);
     void readEntry(const QByteArray &path);
-    void setTagged(const QByteArray &path, const QByteArray &value);
+    void setTagged(const QByteArray &path, const QByteArray &value, ino_t inode);
+    void noteErased(const QByteArray &path, const Tagged &tagged);
+    FinderTagChanges takeChanges();
+    const QStringList &namesOf(const QByteArray &value);
     void eraseTagged(const QByteArray &path);
     bool readEvents();
     bool handle(int watch, uint32_t mask, const char *name);
@@ -84,13 +90,19 @@ private:
     std::map<QByteArray, Folder> m_folders;
     std::unordered_map<int, QByteArray> m_pathByWatch;
     std::map<QByteArray, Tagged> m_tagged;
+    // Each distinct attribute value once, with its lower-cased names.
+    QHash<QByteArray, QStringList> m_values;
+    // Entries that went, and entries that came, since the last delivery (inode → path).
+    std::unordered_map<ino_t, QByteArray> m_erased;
+    std::unordered_map<ino_t, QByteArray> m_arrived;
     std::map<QByteArray, Replaced> m_replaced;
 
     bool m_changed = false;
     bool m_delivered = false;
     bool m_loggedLimit = false;
     bool m_watchRefused = false;
-    FinderTagMap m_lastMap;
+    // A digest of the last delivered map: an equal map is not delivered again.
+    quint64 m_lastDigest = 0;
     std::optional<Clock::time_point> m_burstStart;
     Clock::time_point m_quietUntil;
     Clock::time_point m_nextRescan;

@@ -1,6 +1,10 @@
 #include "storefixture.h"
 
+#include "tags/filetags.h"
+
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,14 +56,28 @@ Store *StoreFixture::makeStore(const QJsonValue &spaces, int activeIndex)
                                          {QStringLiteral("activeIndex"), activeIndex}})
                    .toJson());
     file.close();
-    return new Store(nullptr, nullptr, path, this);
+    auto *store = new Store(nullptr, nullptr, path, this);
+    waitForFiles(store);
+    return store;
+}
+
+void StoreFixture::waitForFiles(Store *store)
+{
+    // Tag reads and writes run off the main thread; their results arrive as events.
+    QDeadlineTimer deadline(20000);
+    while (store->isFileWorkPending() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void StoreFixture::syncTags(Store *store, const QString &tag, const QStringList &paths)
 {
+    // As the monitor would find them: the files carry the tag (the sync asks a new file itself).
+    for (const QString &path : paths)
+        FinderTags::add(tag, path);
     QHash<QString, QSet<QString>> map;
     map.insert(tag.toLower(), QSet<QString>(paths.cbegin(), paths.cend()));
     store->syncFinderTaggedFiles(map);
+    waitForFiles(store);
 }
 
 QString StoreFixture::tempPath(const QString &name) const

@@ -39,6 +39,9 @@ public:
     Q_INVOKABLE QString tempPath(const QString &name) const;
 
 private:
+    // Until the Store's tag reads and writes are done.
+    static void waitForFiles(Store *store);
+
     QTemporaryDir m_dir;
     int m_count = 0;
 };

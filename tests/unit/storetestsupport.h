@@ -10,6 +10,7 @@
 #include "tags/filetags.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,6 +101,16 @@ inline void setRawTags(const QString &path, const QByteArray &value)
 }
 
 // While it lives, the file's attributes cannot change, not even for root.
+// Waits until the Store's work on files (tag reads and writes, done off the main thread) is
+// done and its results are in.
+inline bool settle(Store *store, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (store->isFileWorkPending() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return !store->isFileWorkPending();
+}
+
 class Immutable {
 public:
     explicit Immutable(const QString &path) : m_path(QFile::encodeName(path)) { set(true); }
@@ -180,7 +191,9 @@ public:
         if (f.open(QIODevice::WriteOnly))
             f.write(SnapshotCodec::encode(Snapshot{spaces, activeIndex}));
         f.close();
-        return std::make_unique<Store>(nullptr, desktop, file);
+        auto store = std::make_unique<Store>(nullptr, desktop, file);
+        settle(store.get());
+        return store;
     }
 
 private:

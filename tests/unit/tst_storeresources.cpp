@@ -1,6 +1,7 @@
 #include "storetestsupport.h"
 
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace StoreTest;
@@ -48,6 +49,7 @@ private Q_SLOTS:
         QMimeData drop;
         drop.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
         store->handleDrop(&drop);
+        QVERIFY(settle(store.get())); // the tags are written off the main thread
 
         const Space &inbox = store->spaces().first();
         QCOMPARE(valuesOf(inbox), (QStringList{a, b}));
@@ -129,6 +131,7 @@ private Q_SLOTS:
         QMimeData drop;
         drop.setUrls({QUrl::fromLocalFile(a)});
         store->handleDrop(&drop);
+        QVERIFY(settle(store.get()));
         QCOMPARE(store->toast(), QStringLiteral("Already in Inbox"));
         QCOMPARE(store->spaces(), before);
         QVERIFY(!store->isSavePending());
@@ -154,6 +157,7 @@ private Q_SLOTS:
         const QString a = fx.makeFile(QStringLiteral("a.pdf"));
         auto store = fx.makeStore({space(QStringLiteral("A")), space(QStringLiteral("B"))});
         store->add({file(a)}, store->spaces().at(1).id);
+        QVERIFY(settle(store.get()));
         QCOMPARE(valuesOf(store->spaces().at(1)), QStringList{a});
         QCOMPARE(FinderTags::names(a), QStringList{"B"});
         QCOMPARE(store->toast(), QStringLiteral("a.pdf added"));
@@ -169,9 +173,13 @@ private Q_SLOTS:
         {
             Immutable guard(locked);
             QVERIFY(guard.ok());
+            QTest::ignoreMessage(QtInfoMsg,
+                                 QRegularExpression("^Stowly: could not tag .*locked.txt — "));
             store->add({file(locked), file(fine)});
+            QVERIFY(settle(store.get()));
         }
-        QCOMPARE(*toasts, (QStringList{"Could not tag Inbox", "2 items added"}));
+        // The failure comes last, so that it stays on show.
+        QCOMPARE(*toasts, (QStringList{"2 items added", "Could not tag Inbox"}));
         QVERIFY(!store->activeSpace().resources.at(0).fromFinderTag);
         QVERIFY(store->activeSpace().resources.at(1).fromFinderTag);
         QVERIFY(FinderTags::names(locked).isEmpty());
@@ -183,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(QFileInfo(other).absolutePath()));
         store->add({file(QStringLiteral("other.txt"))});
         QVERIFY(QDir::setCurrent(workingFolder));
-        QCOMPARE(toasts->mid(2), (QStringList{"Could not tag Inbox", "other.txt added"}));
+        QCOMPARE(toasts->mid(2), (QStringList{"other.txt added", "Could not tag Inbox"}));
         QVERIFY(!store->activeSpace().resources.at(2).fromFinderTag);
         QVERIFY(FinderTags::names(other).isEmpty());
     }
@@ -246,6 +254,7 @@ private Q_SLOTS:
         QVERIFY(first.fromFinderTag); // tagged at start-up
 
         store->remove(first);
+        QVERIFY(settle(store.get()));
         QCOMPARE(valuesOf(store->activeSpace()), QStringList{b});
         QCOMPARE(FinderTags::names(a), QStringList{"Red"});
         QCOMPARE(removed.size(), 1);
@@ -262,11 +271,14 @@ private Q_SLOTS:
         {
             Immutable guard(a);
             QVERIFY(guard.ok());
+            const QList<Space> before = store->spaces();
             store->remove(store->activeSpace().resources.first());
+            QVERIFY(settle(store.get()));
+            // Taken out at once, put back when the tag would not come off.
+            QCOMPARE(store->spaces(), before);
         }
         QCOMPARE(store->toast(), QStringLiteral("Could not remove file tag"));
         QCOMPARE(store->activeSpace().resources.size(), 1);
-        QVERIFY(!store->isSavePending());
     }
 
     void removeOfAnUntaggedResourceLeavesTheFileAlone()
@@ -298,6 +310,7 @@ private Q_SLOTS:
         const Resource moving = store->spaces().at(0).resources.first();
 
         store->move(moving, store->spaces().at(1).id);
+        QVERIFY(settle(store.get()));
         QVERIFY(store->spaces().at(0).resources.isEmpty());
         QCOMPARE(store->spaces().at(1).resources.last(), moving);
         QCOMPARE(FinderTags::names(a), (QStringList{"Red", "Home"}));
@@ -329,6 +342,7 @@ private Q_SLOTS:
         const QUuid target = store->spaces().at(sameSpace ? 0 : 1).id;
 
         store->move(store->spaces().at(0).resources.first(), target);
+        QVERIFY(settle(store.get()));
         QCOMPARE(valuesOf(store->spaces().at(sameSpace ? 0 : 1)).last(), a);
         QCOMPARE(FinderTags::names(a).size(), 1);
         QCOMPARE(FinderTags::names(a).first().toLower(), QStringLiteral("work"));
@@ -346,10 +360,11 @@ private Q_SLOTS:
             Immutable guard(a);
             QVERIFY(guard.ok());
             store->move(before.at(0).resources.first(), before.at(1).id);
+            QVERIFY(settle(store.get()));
         }
+        // Moved at once, moved back when the tags would not follow.
         QCOMPARE(store->toast(), QStringLiteral("Could not update file tags"));
         QCOMPARE(store->spaces(), before);
-        QVERIFY(!store->isSavePending());
     }
 
     void moveOfALinkTouchesNoFilesAndUnknownTargetsAreIgnored()

@@ -196,6 +196,7 @@ private Q_SLOTS:
         QCOMPARE(rawTags(sourced), QByteArray("Red,WORK,Blue"));
 
         store->syncFinderTaggedFiles({{QStringLiteral("work"), {sourced}}});
+        QVERIFY(settle(store.get()));
         QCOMPARE(store->spaces().first().resources.size(), 1);
     }
 

@@ -1,13 +1,89 @@
 #include "storetestsupport.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace StoreTest;
 
 namespace {
 
 using TagMap = QHash<QString, QSet<QString>>;
+
+// Delivers a map as the monitor does, and waits for the files to be read.
+void sync(Store &store, const TagMap &map, const FinderTagChanges &changes = {})
+{
+    store.syncFinderTaggedFiles(map, changes);
+    QVERIFY(settle(&store));
+}
+
+// A file system mounted over a folder for the test's life.
+class Mount {
+public:
+    Mount(const QString &folder, const char *type, const char *options = nullptr)
+        : m_folder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        m_ok = ::mount("none", m_folder.constData(), type, 0, options) == 0;
+        if (!m_ok)
+            qWarning("mount %s: %s", type, std::strerror(errno));
+    }
+    ~Mount() { unmount(); }
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
+    bool ok() const { return m_ok; }
+    bool remountReadOnly()
+    {
+        return ::mount("none", m_folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    void unmount()
+    {
+        if (m_ok)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        m_ok = false;
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_ok = false;
+};
+
+// A FUSE mount whose daemon never answers: every call on a path below it waits in the kernel
+// until the mount goes (then it fails with ENOTCONN), as with a stopped FUSE daemon.
+class HungMount {
+public:
+    explicit HungMount(const QString &folder) : m_folder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        m_fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const QByteArray options =
+            "fd=" + QByteArray::number(m_fd) + ",rootmode=40000,user_id=0,group_id=0,allow_other";
+        m_ok = ::mount("hung", m_folder.constData(), "fuse.hung", 0, options.constData()) == 0;
+    }
+    ~HungMount()
+    {
+        if (m_ok)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        if (m_fd >= 0)
+            ::close(m_fd); // aborts the calls still waiting
+    }
+    HungMount(const HungMount &) = delete;
+    HungMount &operator=(const HungMount &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_folder;
+    int m_fd = -1;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -29,7 +105,7 @@ private Q_SLOTS:
         auto store = fx.makeStore({space(QStringLiteral("Work"))});
         const QString plan = fx.makeFile(QStringLiteral("Documents/plan.pdf"), tags);
 
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {plan}}});
+        sync(*store, {{QStringLiteral("work"), {plan}}});
         QCOMPARE(store->activeSpace().resources.size(), 1);
         const Resource &added = store->activeSpace().resources.first();
         QCOMPARE(added.name, QStringLiteral("plan.pdf"));
@@ -40,7 +116,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!store->isSavePending());
 
         // The same map again changes nothing and saves nothing.
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {plan}}});
+        sync(*store, {{QStringLiteral("work"), {plan}}});
         QCOMPARE(store->activeSpace().resources.size(), 1);
         QVERIFY(!store->isSavePending());
     }
@@ -58,12 +134,12 @@ private Q_SLOTS:
         connect(store.get(), &Store::spacesChanged, this, [&] { seen.append(store->activity()); });
         QSignalSpy activity(store.get(), &Store::activityChanged);
 
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {plan}}});
+        sync(*store, {{QStringLiteral("work"), {plan}}});
         QCOMPARE(seen, QList({Store::Activity::SyncingTags, Store::Activity::SyncingTags}));
         QCOMPARE(activity.size(), 2);
         QCOMPARE(store->activity(), Store::Activity::None);
 
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {plan}}});
+        sync(*store, {{QStringLiteral("work"), {plan}}});
         QCOMPARE(activity.size(), 2);
 
         seen.clear();
@@ -79,7 +155,7 @@ private Q_SLOTS:
                    {link(QStringLiteral("First"), QStringLiteral("https://example.org"))})});
         const QString b = fx.makeFile(QStringLiteral("b.txt"), "Work");
         const QString a = fx.makeFile(QStringLiteral("a.txt"), "Work");
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {b, a}}});
+        sync(*store, {{QStringLiteral("work"), {b, a}}});
         QCOMPARE(valuesOf(store->activeSpace()), (QStringList{"https://example.org", a, b}));
     }
 
@@ -111,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(deleted));
         QSignalSpy removed(store.get(), &Store::resourcesRemoved);
 
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {kept}}});
+        sync(*store, {{QStringLiteral("work"), {kept}}});
         QCOMPARE(valuesOf(store->activeSpace()),
                  (QStringList{failed, QStringLiteral("https://example.org"), kept}));
         QVERIFY(store->isSavePending());
@@ -134,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(store->saveNow());
         // Spelled otherwise, it is another path.
         const QString other = fx.path(QStringLiteral("./a.txt"));
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {a, other}}});
+        sync(*store, {{QStringLiteral("work"), {a, other}}});
         QCOMPARE(valuesOf(store->activeSpace()), (QStringList{a, other}));
         QVERIFY(store->activeSpace().resources.last().fromFinderTag);
 
@@ -143,8 +219,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         setRawTags(folder, "Work");
         for (int i = 0; i < 2; ++i)
-            store->syncFinderTaggedFiles(
-                {{QStringLiteral("work"), {a, other, folder + QStringLiteral("/")}}});
+            sync(*store, {{QStringLiteral("work"), {a, other, folder + QStringLiteral("/")}}});
         QCOMPARE(valuesOf(store->activeSpace()), (QStringList{a, other, folder}));
         QCOMPARE(store->activeSpace().resources.last().name, QStringLiteral("folder"));
     }
@@ -159,8 +234,7 @@ private Q_SLOTS:
         auto store = fx.makeStore({lower, upper, space(QStringLiteral("Other"))});
         const QString a = fx.makeFile(QStringLiteral("a.txt"), "WORK");
         const QString b = fx.makeFile(QStringLiteral("b.txt"), "work");
-        store->syncFinderTaggedFiles(
-            {{QStringLiteral("work"), {a, b}}, {QStringLiteral("red"), {a}}});
+        sync(*store, {{QStringLiteral("work"), {a, b}}, {QStringLiteral("red"), {a}}});
         QCOMPARE(valuesOf(store->spaces().at(0)), (QStringList{a, b}));
         QCOMPARE(valuesOf(store->spaces().at(1)), (QStringList{a, b}));
         QVERIFY(store->spaces().at(2).resources.isEmpty());
@@ -177,7 +251,7 @@ private Q_SLOTS:
         store->remove(plain);
         QVERIFY(store->activeSpace().resources.isEmpty());
 
-        store->syncFinderTaggedFiles({{QStringLiteral("work"), {a}}});
+        sync(*store, {{QStringLiteral("work"), {a}}});
         QCOMPARE(store->activeSpace().resources.size(), 1);
         QVERIFY(store->activeSpace().resources.first().id != plain.id);
         QVERIFY(store->activeSpace().resources.first().fromFinderTag);
@@ -191,11 +265,11 @@ private Q_SLOTS:
             {space(QStringLiteral("Work"),
                    {file(a, true), link(QStringLiteral("L"), QStringLiteral("https://x.org"))})});
         QVERIFY(store->saveNow());
-        store->syncFinderTaggedFiles({});
+        sync(*store, {});
         QCOMPARE(store->activeSpace().resources.size(), 2); // the file still carries the tag
         QVERIFY(!store->isSavePending());
         setRawTags(a, {});
-        store->syncFinderTaggedFiles({});
+        sync(*store, {});
         QCOMPARE(valuesOf(store->activeSpace()), QStringList{"https://x.org"});
     }
 
@@ -230,6 +304,184 @@ private Q_SLOTS:
         // The next start finds nothing left to do.
         auto again = fx.makeStore(store->spaces());
         QVERIFY(!again->isSavePending());
+    }
+
+    // A tagged file renamed or moved within the watched tree keeps its entry: id, position and
+    // a label the user gave it; a label that was the file's own name follows the file.
+    void aMovedFileKeepsItsEntry_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("expectedLabel");
+        QTest::newRow("renamed, own name") << "b.txt"
+                                           << "a.txt"
+                                           << "b.txt";
+        QTest::newRow("renamed, user's label") << "b.txt"
+                                               << "Budget"
+                                               << "Budget";
+        QTest::newRow("moved to another folder") << "sub/deeper/a.txt"
+                                                 << "a.txt"
+                                                 << "a.txt";
+    }
+
+    void aMovedFileKeepsItsEntry()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, label);
+        QFETCH(QString, expectedLabel);
+        Fixture fx;
+        const QString first = fx.makeFile(QStringLiteral("first.txt"), "Work");
+        const QString a = fx.makeFile(QStringLiteral("a.txt"), "Work");
+        const QString last = fx.makeFile(QStringLiteral("last.txt"), "Work");
+        Resource entry = file(a, true);
+        entry.name = label;
+        auto store = fx.makeStore(
+            {space(QStringLiteral("Work"), {file(first, true), entry, file(last, true)})});
+        QVERIFY(store->saveNow());
+
+        const QString moved = fx.path(to);
+        QVERIFY(QDir().mkpath(QFileInfo(moved).absolutePath()));
+        QVERIFY(QFile::rename(a, moved));
+        QSignalSpy changed(store.get(), &Store::resourceChanged);
+        QSignalSpy removed(store.get(), &Store::resourcesRemoved);
+        sync(*store, {{QStringLiteral("work"), {first, moved, last}}}, {{{a, moved}}, {}});
+
+        const QList<Resource> &resources = store->activeSpace().resources;
+        QCOMPARE(valuesOf(store->activeSpace()), (QStringList{first, moved, last}));
+        QCOMPARE(resources.at(1).id, entry.id);
+        QCOMPARE(resources.at(1).name, expectedLabel);
+        QVERIFY(resources.at(1).fromFinderTag);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(removed.size(), 0);
+        QVERIFY(store->isSavePending());
+    }
+
+    // A file that cannot be reached is not a file without the tag: its entry stays until the
+    // file is known to be untagged or deleted.
+    void anUnreachableFileKeepsItsEntry()
+    {
+        Fixture fx;
+        Mount drive(fx.path(QStringLiteral("drive")), "tmpfs");
+        QVERIFY(drive.ok());
+        const QString onDrive = fx.makeFile(QStringLiteral("drive/notes.txt"), "Work");
+        const QString inFolder = fx.makeFile(QStringLiteral("drive/folder/plan.txt"), "Work");
+        auto store = fx.makeStore(
+            {space(QStringLiteral("Work"), {file(onDrive, true), file(inFolder, true)})});
+        sync(*store, {}); // found where they are, on the drive's file system
+        QVERIFY(store->saveNow());
+
+        // Unmounted: the mount point is left, empty, and the folder is gone with the drive.
+        drive.unmount();
+        QVERIFY(!QFileInfo::exists(onDrive));
+        sync(*store, {});
+        QCOMPARE(valuesOf(store->activeSpace()), (QStringList{onDrive, inFolder}));
+        QVERIFY(!store->isSavePending());
+
+        // On a drive not mounted since start, nothing tells a deleted file from one out of
+        // reach: kept as well.
+        auto later = fx.makeStore(store->spaces());
+        sync(*later, {});
+        QCOMPARE(valuesOf(later->activeSpace()), (QStringList{onDrive, inFolder}));
+    }
+
+    void aDeletedFileLosesItsEntry_data()
+    {
+        QTest::addColumn<bool>("seenGoing");
+        QTest::newRow("seen by the monitor") << true;
+        QTest::newRow("its folder holds other files") << false;
+    }
+
+    void aDeletedFileLosesItsEntry()
+    {
+        QFETCH(bool, seenGoing);
+        Fixture fx;
+        const QString gone = fx.makeFile(QStringLiteral("only/gone.txt"), "Work");
+        if (!seenGoing)
+            fx.makeFile(QStringLiteral("only/other.txt"));
+        auto store = fx.makeStore({space(QStringLiteral("Work"), {file(gone, true)})});
+        QVERIFY(QFile::remove(gone));
+        sync(*store, {}, {{}, seenGoing ? QList<QString>{gone} : QList<QString>{}});
+        QVERIFY(store->activeSpace().resources.isEmpty());
+    }
+
+    // Tagging that fails when a file is added shows at once, is logged at once, and the file
+    // stays in the Space, not tag-sourced.
+    void aFailedTagIsShownAndLoggedAtOnce_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("immutable file") << "immutable";
+        QTest::newRow("read-only mount") << "read-only";
+        QTest::newRow("no user attributes") << "ramfs";
+    }
+
+    void aFailedTagIsShownAndLoggedAtOnce()
+    {
+        QFETCH(QString, why);
+        Fixture fx;
+        std::unique_ptr<Mount> mount;
+        QString path = fx.makeFile(QStringLiteral("plain.txt"));
+        if (why != u"immutable") {
+            mount = std::make_unique<Mount>(fx.path(QStringLiteral("mnt")),
+                                            why == u"ramfs" ? "ramfs" : "tmpfs");
+            QVERIFY(mount->ok());
+            path = fx.makeFile(QStringLiteral("mnt/plain.txt"));
+            if (why == u"read-only")
+                QVERIFY(mount->remountReadOnly());
+        }
+        auto store = fx.makeStore({space(QStringLiteral("Inbox"))});
+        QStringList toasts;
+        connect(store.get(), &Store::toastChanged, this, [&] {
+            if (!store->toast().isNull())
+                toasts.append(store->toast());
+        });
+        std::unique_ptr<Immutable> guard;
+        if (why == u"immutable") {
+            guard = std::make_unique<Immutable>(path);
+            QVERIFY(guard->ok());
+        }
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^Stowly: could not tag .*plain.txt — .+"));
+        store->add({file(path)});
+        QVERIFY(settle(store.get()));
+        QCOMPARE(toasts, (QStringList{"plain.txt added", "Could not tag Inbox"}));
+        QCOMPARE(store->toast(), QStringLiteral("Could not tag Inbox"));
+        QCOMPARE(valuesOf(store->activeSpace()), QStringList{path});
+        QVERIFY(!store->activeSpace().resources.first().fromFinderTag);
+    }
+
+    // A Space holding a file on a mount that stopped answering: tag changes elsewhere, adding
+    // and removing go on, and nothing waits on the main thread.
+    void aHungMountFreezesNothing()
+    {
+        Fixture fx;
+        HungMount hung(fx.path(QStringLiteral("net")));
+        QVERIFY2(hung.ok(), "a FUSE mount is needed (/dev/fuse, root)");
+        const QString far = fx.path(QStringLiteral("net/remote.txt"));
+        const QString near = fx.makeFile(QStringLiteral("near.txt"), "Work");
+        auto store = fx.makeStore({space(QStringLiteral("Work"), {file(far, true)})});
+
+        QElapsedTimer clock;
+        clock.start();
+        store->syncFinderTaggedFiles({{QStringLiteral("work"), {near}}});
+        QVERIFY(clock.elapsed() < 1000);
+        // The event loop runs while the worker waits on the mount.
+        bool ticked = false;
+        QTimer::singleShot(10, this, [&] { ticked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticked, 1000);
+
+        // Once the read counts as stuck, the pass goes on without it: the far file stays.
+        QVERIFY(settle(store.get()));
+        QCOMPARE(valuesOf(store->activeSpace()), (QStringList{far, near}));
+
+        // Adding another file on the mount fails when its write is held up, as a failure.
+        const QString other = fx.path(QStringLiteral("net/other.txt"));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Stowly: could not tag .*other.txt"));
+        clock.restart();
+        store->add({file(other)});
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(store->toast(), QStringLiteral("Could not tag Work"));
+        QCOMPARE(store->activeSpace().resources.size(), 3);
     }
 };
 

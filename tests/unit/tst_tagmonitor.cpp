@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -83,12 +84,16 @@ struct Watch {
     explicit Watch(const QString &root, FinderTagMonitor::Options options = {})
     {
         options.root = root;
-        options.onDelivery = [this](const FinderTagMap &map) { maps.append(map); };
+        options.onDelivery = [this](const FinderTagMap &map, const FinderTagChanges &changes) {
+            maps.append(map);
+            news.append(changes);
+        };
         monitor = std::make_unique<FinderTagMonitor>(options);
     }
     FinderTagMap last() const { return maps.isEmpty() ? FinderTagMap() : maps.last(); }
 
     QList<FinderTagMap> maps;
+    QList<FinderTagChanges> news;
     std::unique_ptr<FinderTagMonitor> monitor;
 };
 
@@ -344,6 +349,71 @@ private Q_SLOTS:
         QVERIFY(watch.maps.size() >= 2);
     }
 
+    // Entries that leave the map are told apart: a move within the tree (the same inode in the
+    // same burst) names its new path; anything else is gone.
+    void movesAndDeletionsAreTold_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<Step>("change");
+        QTest::addColumn<QList<QStringList>>("moved");
+        QTest::addColumn<QStringList>("gone");
+        QTest::newRow("renamed in its folder")
+            << QStringList{"a.txt"} << Step([](const QString &home, const QString &) {
+                   rename(home + QStringLiteral("/a.txt"), home + QStringLiteral("/b.txt"));
+               })
+            << QList<QStringList>{{"a.txt", "b.txt"}} << QStringList{};
+        QTest::newRow("moved to another folder")
+            << QStringList{"a.txt", "sub/keep.txt"}
+            << Step([](const QString &home, const QString &) {
+                   rename(home + QStringLiteral("/a.txt"), home + QStringLiteral("/sub/a.txt"));
+               })
+            << QList<QStringList>{{"a.txt", "sub/a.txt"}} << QStringList{};
+        QTest::newRow("its folder renamed")
+            << QStringList{"d/x.txt", "d/e/y.txt"}
+            << Step([](const QString &home, const QString &) {
+                   rename(home + QStringLiteral("/d"), home + QStringLiteral("/f"));
+               })
+            << QList<QStringList>{{"d/e/y.txt", "f/e/y.txt"}, {"d/x.txt", "f/x.txt"}}
+            << QStringList{};
+        QTest::newRow("deleted") << QStringList{"a.txt", "b.txt"}
+                                 << Step([](const QString &home, const QString &) {
+                                        QVERIFY(QFile::remove(home + QStringLiteral("/a.txt")));
+                                    })
+                                 << QList<QStringList>{} << QStringList{"a.txt"};
+        QTest::newRow("moved out of the tree")
+            << QStringList{"a.txt", "b.txt"} << Step([](const QString &home, const QString &out) {
+                   rename(home + QStringLiteral("/a.txt"), out + QStringLiteral("/a.txt"));
+               })
+            << QList<QStringList>{} << QStringList{"a.txt"};
+    }
+
+    void movesAndDeletionsAreTold()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(Step, change);
+        QFETCH(QList<QStringList>, moved);
+        QFETCH(QStringList, gone);
+        for (const QString &relative : before)
+            makeFile(m_home + u'/' + relative, "Work");
+        Watch watch(m_home);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.maps.size(), 1, 10000);
+        QCOMPARE(watch.news.first().moved.size() + watch.news.first().gone.size(), 0);
+        change(m_home, m_outside);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.maps.size(), 2, 10000);
+
+        QList<QStringList> seenMoved;
+        QStringList seenGone;
+        for (const FinderTagChanges &news : std::as_const(watch.news)) {
+            for (const auto &[from, to] : news.moved)
+                seenMoved.append({from.mid(m_home.size() + 1), to.mid(m_home.size() + 1)});
+            for (const QString &path : news.gone)
+                seenGone.append(path.mid(m_home.size() + 1));
+        }
+        std::sort(seenMoved.begin(), seenMoved.end());
+        QCOMPARE(seenMoved, moved);
+        QCOMPARE(seenGone, gone);
+    }
+
     void safeSaveKeepsTagsButRemovalIsRespected()
     {
         const QString doc = m_home + QStringLiteral("/doc.txt");
@@ -417,7 +487,7 @@ private Q_SLOTS:
         int calls = 0;
         FinderTagMonitor::Options options;
         options.root = m_home;
-        options.onDelivery = [&calls](const FinderTagMap &) { ++calls; };
+        options.onDelivery = [&calls](const FinderTagMap &, const FinderTagChanges &) { ++calls; };
 
         // Gone in the middle of its first crawl.
         auto monitor = std::make_unique<FinderTagMonitor>(options);

@@ -93,8 +93,8 @@ private Q_SLOTS:
         int deliveries = 0;
         // Wired as the application wires them.
         FinderTagMonitor::Options options;
-        options.onDelivery = [&store](const FinderTagMap &map) {
-            store.syncFinderTaggedFiles(map);
+        options.onDelivery = [&store](const FinderTagMap &map, const FinderTagChanges &changes) {
+            store.syncFinderTaggedFiles(map, changes);
         };
         FinderTagMonitor monitor(options);
         connect(&monitor, &FinderTagMonitor::tagsChanged, this, [&deliveries] { ++deliveries; });
@@ -123,6 +123,76 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(store.spaces().first().resources.isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!store.isSavePending(), 10000);
         QCOMPARE(saves.count(), 2);
+    }
+
+    // A tagged file renamed, moved to another folder, or carried along with its folder keeps its
+    // entry: the same id, label and position.
+    void aFileThatMovesKeepsItsEntry()
+    {
+        const QString base = m_home.path() + QStringLiteral("/Moves");
+        const QString report = base + QStringLiteral("/report.pdf");
+        const QString notes = base + QStringLiteral("/notes.txt");
+        const QString last = base + QStringLiteral("/zz.txt");
+        for (const QString &path : {report, notes, last}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            QCOMPARE(QProcess::execute(QStringLiteral("setfattr"),
+                                       {"-n", "user.xdg.tags", "-v", "Moves", path}),
+                     0);
+        }
+        Space moves;
+        moves.name = moves.finderTag = QStringLiteral("Moves");
+        for (const QString &path : {report, notes, last}) {
+            Resource r = Resource::from(QUrl::fromLocalFile(path));
+            r.fromFinderTag = true;
+            moves.resources.append(r);
+        }
+        moves.resources[0].name = QStringLiteral("Quarterly report");
+        const QString spacesFile = Store::defaultFilePath();
+        QVERIFY(QDir().mkpath(QFileInfo(spacesFile).absolutePath()));
+        QFile out(spacesFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(SnapshotCodec::encode(Snapshot{{moves}, 0}));
+        out.close();
+        UserDefaults::setFlag(QStringLiteral("didAssignSpaceColors"), true);
+
+        Store store(nullptr);
+        int deliveries = 0;
+        FinderTagMonitor::Options options;
+        options.onDelivery = [&](const FinderTagMap &map, const FinderTagChanges &changes) {
+            ++deliveries;
+            store.syncFinderTaggedFiles(map, changes);
+        };
+        FinderTagMonitor monitor(options);
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries, 1, 10000);
+        const QList<Resource> before = store.spaces().first().resources;
+        const auto settled = [&](const QStringList &values) {
+            QStringList now;
+            for (const Resource &r : store.spaces().first().resources)
+                now.append(r.value);
+            return !store.isFileWorkPending() && now == values;
+        };
+
+        // Renamed in its folder, then moved into a new folder, then that folder renamed.
+        const QString renamed = base + QStringLiteral("/report-final.pdf");
+        QVERIFY(QFile::rename(report, renamed));
+        QTRY_VERIFY_WITH_TIMEOUT(settled({renamed, notes, last}), 10000);
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/Archive")));
+        const QString filed = base + QStringLiteral("/Archive/notes.txt");
+        QVERIFY(QFile::rename(notes, filed));
+        QTRY_VERIFY_WITH_TIMEOUT(settled({renamed, filed, last}), 10000);
+        QVERIFY(QDir().rename(base + QStringLiteral("/Archive"), base + QStringLiteral("/Old")));
+        const QString refiled = base + QStringLiteral("/Old/notes.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(settled({renamed, refiled, last}), 10000);
+
+        const QList<Resource> after = store.spaces().first().resources;
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(after.at(i).id, before.at(i).id);
+        QCOMPARE(after.at(0).name, QStringLiteral("Quarterly report")); // the user's label
+        QCOMPARE(after.at(1).name, QStringLiteral("notes.txt"));
+        QVERIFY(after.at(0).fromFinderTag && after.at(1).fromFinderTag);
     }
 };
 
