@@ -4,82 +4,119 @@
 
 #include <QUrl>
 
+#include <cstdlib>
+
 namespace BrowserSessions {
 
-bool titleNames(const QString &windowTitle, const QString &pageTitle)
+namespace {
+
+// How far a stored rectangle may lie from the one on the screen and still be the same window:
+// browsers round to their own units.
+constexpr int kSlack = 2;
+
+bool near(const QRect &a, const QRect &b)
 {
-    if (pageTitle.isEmpty() || !windowTitle.startsWith(pageTitle))
-        return false;
-    if (windowTitle.size() == pageTitle.size())
-        return true;
-    // Firefox joins with an em dash, Chromium with a hyphen; some builds use an en dash.
-    const QStringView rest = QStringView(windowTitle).mid(pageTitle.size());
-    return rest.startsWith(u" \u2014 ") || rest.startsWith(u" - ") || rest.startsWith(u" \u2013 ");
+    return !a.isEmpty() && !b.isEmpty() && std::abs(a.x() - b.x()) <= kSlack &&
+           std::abs(a.y() - b.y()) <= kSlack && std::abs(a.width() - b.width()) <= kSlack &&
+           std::abs(a.height() - b.height()) <= kSlack;
 }
 
-std::optional<BrowserTab> titledTab(const BrowserSession &session, const QString &windowTitle)
+// A maximized, full-screen or minimized window's place says no more than its state; a normal
+// window's says its rectangle too.
+bool samePlace(const WindowPlace &a, const WindowPlace &b)
 {
-    const BrowserTab *best = nullptr;
-    int bestRank = -1;
-    qsizetype bestLength = -1;
-    if (!windowTitle.isEmpty()) {
-        for (int w = 0; w < session.windows.size(); ++w) {
-            const BrowserWindow &window = session.windows.at(w);
-            for (int t = 0; t < window.tabs.size(); ++t) {
-                const BrowserTab &tab = window.tabs.at(t);
-                if (!titleNames(windowTitle, tab.title))
-                    continue;
-                // The longest title names the page most exactly ("Notes" vs "Notes - Draft");
-                // among equals a window's selected tab beats a background one.
-                const int rank = (t == window.selected ? 2 : 0) + (w == session.selectedWindow);
-                if (tab.title.size() > bestLength ||
-                    (tab.title.size() == bestLength && rank > bestRank)) {
-                    best = &tab;
-                    bestRank = rank;
-                    bestLength = tab.title.size();
-                }
-            }
+    using State = WindowPlace::State;
+    if (a.state == State::unknown || a.state != b.state)
+        return false;
+    if (a.state != State::normal)
+        return true;
+    return near(a.bounds, b.bounds) || near(a.bounds, b.frame) || near(a.frame, b.bounds) ||
+           near(a.frame, b.frame);
+}
+
+} // namespace
+
+std::optional<QString> pageTitle(const QString &windowTitle, BrowserFamily family)
+{
+    // Normal windows only: a private window's name ("Mozilla Firefox Private Browsing") is not
+    // among them, and neither is a name with a profile or anything else after it.
+    static const QStringList firefox = {
+        QStringLiteral("Mozilla Firefox"), QStringLiteral("Firefox"),
+        QStringLiteral("Firefox Developer Edition"), QStringLiteral("Firefox Nightly"),
+        QStringLiteral("LibreWolf")};
+    static const QStringList chromium = {QStringLiteral("Chromium"),
+                                         QStringLiteral("Google Chrome"),
+                                         QStringLiteral("Google Chrome Beta"),
+                                         QStringLiteral("Google Chrome Dev"),
+                                         QStringLiteral("Brave"),
+                                         QStringLiteral("Vivaldi"),
+                                         QStringLiteral("Microsoft Edge"),
+                                         QStringLiteral("Microsoft\u200b Edge"),
+                                         QStringLiteral("Microsoft Edge Beta"),
+                                         QStringLiteral("Microsoft Edge Dev")};
+    // Firefox joins with an em dash, Chromium with a hyphen; some builds use an en dash.
+    static const QStringList separators = {QStringLiteral(" \u2014 "), QStringLiteral(" - "),
+                                           QStringLiteral(" \u2013 ")};
+    for (const QString &name : family == BrowserFamily::firefox ? firefox : chromium) {
+        for (const QString &separator : separators) {
+            const qsizetype suffix = separator.size() + name.size();
+            if (windowTitle.size() > suffix && windowTitle.endsWith(name) &&
+                QStringView(windowTitle).chopped(name.size()).endsWith(separator))
+                return windowTitle.chopped(suffix);
         }
     }
-    if (best)
-        return *best;
     return std::nullopt;
 }
 
-std::optional<BrowserTab> selectedTab(const BrowserSession &session)
+int windowOf(const BrowserSession &session, const FrontWindow &front)
 {
-    const int w = session.selectedWindow;
-    if (w < 0 || w >= session.windows.size())
-        return std::nullopt;
-    const BrowserWindow &window = session.windows.at(w);
-    if (window.selected < 0 || window.selected >= window.tabs.size())
-        return std::nullopt;
-    return window.tabs.at(window.selected);
+    if (session.windows.size() == 1 && front.others.isEmpty())
+        return 0;
+    int found = -1;
+    for (int w = 0; w < session.windows.size(); ++w) {
+        if (!samePlace(session.windows.at(w).place, front.place))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = w;
+    }
+    if (found < 0)
+        return -1;
+    for (const WindowPlace &other : front.others) {
+        if (samePlace(session.windows.at(found).place, other))
+            return -1;
+    }
+    return found;
 }
 
-bool isBareBrowserTitle(const QString &windowTitle)
+std::optional<BrowserTab> agreedPage(const QList<BrowserTab> &tabs, const QString &pageTitle)
 {
-    static const QStringList names = {QStringLiteral("Mozilla Firefox"),
-                                      QStringLiteral("Firefox"),
-                                      QStringLiteral("Mozilla Firefox Private Browsing"),
-                                      QStringLiteral("LibreWolf"),
-                                      QStringLiteral("Chromium"),
-                                      QStringLiteral("Google Chrome"),
-                                      QStringLiteral("Brave"),
-                                      QStringLiteral("Vivaldi"),
-                                      QStringLiteral("Microsoft Edge"),
-                                      QStringLiteral("Microsoft\u200b Edge")};
-    return names.contains(windowTitle.trimmed());
+    std::optional<BrowserTab> found;
+    for (const BrowserTab &tab : tabs) {
+        if (tab.title != pageTitle)
+            continue;
+        if (found && found->url != tab.url)
+            return std::nullopt;
+        found = tab;
+    }
+    return found;
 }
 
-std::optional<BrowserTab> frontTab(const BrowserSession &session, const QString &windowTitle)
+std::optional<BrowserTab> pageOnShow(const BrowserSession &session, const FrontWindow &front,
+                                     BrowserFamily family)
 {
-    if (std::optional<BrowserTab> tab = titledTab(session, windowTitle))
-        return tab;
-    std::optional<BrowserTab> tab = selectedTab(session);
-    if (tab && !tab->title.isEmpty() && isBareBrowserTitle(windowTitle))
+    const std::optional<QString> page = pageTitle(front.title, family);
+    if (!page)
         return std::nullopt;
-    return tab;
+    const int known = windowOf(session, front);
+    if (known < 0 && family == BrowserFamily::chromium)
+        return std::nullopt;
+    QList<BrowserTab> tabs;
+    for (int w = 0; w < session.windows.size(); ++w) {
+        if (known < 0 || w == known)
+            tabs.append(session.windows.at(w).tabs);
+    }
+    return agreedPage(tabs, *page);
 }
 
 std::optional<QString> webLink(const QString &url)

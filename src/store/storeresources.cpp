@@ -122,7 +122,16 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
     const int target = spaceId.isNull() ? m_activeIndex : index(spaceId).value_or(m_activeIndex);
     const QString tag = m_spaces[target].finderTag;
 
-    QList<Resource> list = resources;
+    // Links whose address is a script or the content itself never become resources.
+    QList<Resource> list;
+    for (const Resource &resource : resources) {
+        if (const QString scheme = resource.refusedScheme(); !scheme.isEmpty())
+            showToast(QStringLiteral("Won't add ") + scheme + QStringLiteral(": links"));
+        else
+            list.append(resource);
+    }
+    if (list.isEmpty())
+        return;
     for (Resource &resource : list) {
         if (!resource.isFile())
             continue;
@@ -295,6 +304,11 @@ void Store::copy(const Resource &resource)
 
 void Store::open(const Resource &resource)
 {
+    // Kept when read from the spaces file, so nothing is lost, but never opened.
+    if (const QString scheme = resource.refusedScheme(); !scheme.isEmpty()) {
+        showToast(QStringLiteral("Won't open ") + scheme + QStringLiteral(": links"));
+        return;
+    }
     const QUrl url = resource.url();
     if (!url.isValid() || url.isEmpty())
         return;
