@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace BrowserSessions {
@@ -32,6 +33,11 @@ bool samePlace(const WindowPlace &a, const WindowPlace &b)
         return true;
     return near(a.bounds, b.bounds) || near(a.bounds, b.frame) || near(a.frame, b.bounds) ||
            near(a.frame, b.frame);
+}
+
+bool isPrivateTitle(const QString &windowTitle)
+{
+    return windowTitle.endsWith(QLatin1StringView("Private Browsing"));
 }
 
 } // namespace
@@ -82,8 +88,8 @@ int windowOf(const BrowserSession &session, const FrontWindow &front)
     }
     if (found < 0)
         return -1;
-    for (const WindowPlace &other : front.others) {
-        if (samePlace(session.windows.at(found).place, other))
+    for (const ShownWindow &other : front.others) {
+        if (samePlace(session.windows.at(found).place, other.place))
             return -1;
     }
     return found;
@@ -109,8 +115,16 @@ std::optional<BrowserTab> pageOnShow(const BrowserSession &session, const FrontW
     if (!page)
         return std::nullopt;
     const int known = windowOf(session, front);
-    if (known < 0 && family == BrowserFamily::chromium)
-        return std::nullopt;
+    if (known < 0) {
+        if (family == BrowserFamily::chromium)
+            return std::nullopt;
+        // Private windows are never saved; every other window is, a few seconds after it opens.
+        const qsizetype normal =
+            1 + std::count_if(front.others.cbegin(), front.others.cend(),
+                              [](const ShownWindow &w) { return !isPrivateTitle(w.title); });
+        if (normal > session.windows.size())
+            return std::nullopt;
+    }
     QList<BrowserTab> tabs;
     for (int w = 0; w < session.windows.size(); ++w) {
         if (known < 0 || w == known)

@@ -38,12 +38,16 @@ struct BrowserSession {
     int selectedWindow = -1; // index into windows, -1 when unknown
 };
 
-// The browser window the user had in front, as the screen shows it now, and the browser's other
-// windows (the same process: private and incognito windows included).
-struct FrontWindow {
+// A browser window as the screen shows it now.
+struct ShownWindow {
     QString title;
     WindowPlace place;
-    QList<WindowPlace> others;
+};
+
+// The browser window the user had in front, and the browser's other windows (the same process:
+// private and incognito windows included).
+struct FrontWindow : ShownWindow {
+    QList<ShownWindow> others;
 };
 
 namespace BrowserSessions {
@@ -64,8 +68,9 @@ int windowOf(const BrowserSession &session, const FrontWindow &front);
 // page title. Never the stored selection in place of a title that matches nothing: the session
 // lags the screen (a page not saved yet, a tab just closed) and holds no private page.
 // Only the tabs of the window that is `front` count; when that window cannot be told, the tabs
-// of every window with that title must agree on the address. Chromium names incognito windows
-// as it names normal ones, so there the window must always be told.
+// of every window with that title must agree on the address, and every normal window on the
+// screen must be in the session (a window not saved yet may be the one in front). Chromium
+// names incognito windows as it names normal ones, so there the window must always be told.
 std::optional<BrowserTab> pageOnShow(const BrowserSession &session, const FrontWindow &front,
                                      BrowserFamily family);
 

@@ -200,6 +200,6 @@ std::optional<QString> BrowserTabSuggestion::currentURL()
     front.title = *title;
     front.place = placeOf(m_last->window);
     for (const xcb_window_t other : otherWindows(m_last->window, m_last->browser.pid))
-        front.others.append(placeOf(other));
+        front.others.append({windowTitle(other).value_or(QString()), placeOf(other)});
     return m_reader.currentURL(m_last->browser, front);
 }

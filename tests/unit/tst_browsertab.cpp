@@ -89,7 +89,7 @@ FrontWindow front(const QString &title, const QRect &bounds = {}, const QList<QR
     if (placeKnown)
         window.place = place(bounds);
     for (const QRect &other : others)
-        window.others.append(place(other));
+        window.others.append({QString(), place(other)});
     return window;
 }
 
@@ -302,6 +302,27 @@ private Q_SLOTS:
         BrowserTabReader reader(home.path(), home.path() + QStringLiteral("/.config"));
         const FrontWindow shown = front(windowTitle, frontBounds, {}, !frontBounds.isNull());
         QCOMPARE(reader.firefoxURL(profile, shown).value_or(QString()), expected);
+    }
+
+    // A window not saved yet may be the one in front, showing another page under a stored
+    // title; a private window is never saved and counts for nothing.
+    void firefoxWindowsNotSavedYet()
+    {
+        BrowserSession session;
+        session.windows.append({{{A, QStringLiteral("Page A")}}, 0, {}});
+        session.selectedWindow = 0;
+        FrontWindow shown = front(QStringLiteral("Page A — Mozilla Firefox"));
+        QCOMPARE(BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox)
+                     .value_or(BrowserTab{})
+                     .url,
+                 A);
+        shown.others.append({QStringLiteral("Page C — Mozilla Firefox Private Browsing"), {}});
+        QCOMPARE(BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox)
+                     .value_or(BrowserTab{})
+                     .url,
+                 A);
+        shown.others.append({QStringLiteral("Page A — Mozilla Firefox"), {}});
+        QVERIFY(!BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox));
     }
 
     void firefoxBadFiles_data()
