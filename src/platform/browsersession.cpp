@@ -14,16 +14,25 @@ namespace {
 // How far a stored rectangle may lie from the one on the screen and still be the same window:
 // browsers round to their own units.
 constexpr int kSlack = 2;
+// A title bar the window manager draws may take this much off the top of what the browser
+// stored as its window, without the frame extents saying so.
+constexpr int kTitleBar = 64;
 
-bool near(const QRect &a, const QRect &b)
+// `shown` is the window `stored` describes: the same left and right edges and bottom, and a top
+// at most a title bar lower.
+bool near(const QRect &stored, const QRect &shown)
 {
-    return !a.isEmpty() && !b.isEmpty() && std::abs(a.x() - b.x()) <= kSlack &&
-           std::abs(a.y() - b.y()) <= kSlack && std::abs(a.width() - b.width()) <= kSlack &&
-           std::abs(a.height() - b.height()) <= kSlack;
+    if (stored.isEmpty() || shown.isEmpty())
+        return false;
+    const int top = shown.top() - stored.top();
+    return std::abs(stored.left() - shown.left()) <= kSlack &&
+           std::abs(stored.right() - shown.right()) <= kSlack &&
+           std::abs(stored.bottom() - shown.bottom()) <= kSlack && top >= -kSlack &&
+           top <= kTitleBar + kSlack;
 }
 
-// A maximized, full-screen or minimized window's place says no more than its state; a normal
-// window's says its rectangle too.
+// Whether stored place `a` describes the window shown at `b`. A maximized, full-screen or
+// minimized window's place says no more than its state; a normal window's says its rectangle.
 bool samePlace(const WindowPlace &a, const WindowPlace &b)
 {
     using State = WindowPlace::State;
@@ -31,8 +40,7 @@ bool samePlace(const WindowPlace &a, const WindowPlace &b)
         return false;
     if (a.state != State::normal)
         return true;
-    return near(a.bounds, b.bounds) || near(a.bounds, b.frame) || near(a.frame, b.bounds) ||
-           near(a.frame, b.frame);
+    return near(a.bounds, b.bounds) || near(a.bounds, b.frame);
 }
 
 bool isPrivateTitle(const QString &windowTitle)
@@ -114,15 +122,16 @@ std::optional<BrowserTab> pageOnShow(const BrowserSession &session, const FrontW
     const std::optional<QString> page = pageTitle(front.title, family);
     if (!page)
         return std::nullopt;
-    const int known = windowOf(session, front);
+    int known = windowOf(session, front);
     if (known < 0) {
         if (family == BrowserFamily::chromium)
             return std::nullopt;
-        // Private windows are never saved; every other window is, a few seconds after it opens.
-        const qsizetype normal =
-            1 + std::count_if(front.others.cbegin(), front.others.cend(),
-                              [](const ShownWindow &w) { return !isPrivateTitle(w.title); });
-        if (normal > session.windows.size())
+        const bool alone =
+            std::none_of(front.others.cbegin(), front.others.cend(),
+                         [](const ShownWindow &w) { return !isPrivateTitle(w.title); });
+        if (front.savedSinceFront && session.selectedWindow >= 0)
+            known = session.selectedWindow;
+        else if (!alone)
             return std::nullopt;
     }
     QList<BrowserTab> tabs;

@@ -13,8 +13,8 @@ struct WindowPlace {
     enum class State { unknown, normal, maximized, minimized, fullscreen };
     State state = State::unknown;
     // A normal window's rectangle in screen pixels: the browser's own window, and (on the
-    // screen only) the same with the window manager's frame around it. Browsers store one or
-    // the other.
+    // screen only) the same with the frame the window manager reports around it. Browsers store
+    // one or the other, or their window with a title bar the window manager added.
     QRect bounds;
     QRect frame;
 };
@@ -48,6 +48,9 @@ struct ShownWindow {
 // private and incognito windows included).
 struct FrontWindow : ShownWindow {
     QList<ShownWindow> others;
+    // The session was written after this window came to the front: its selected window is
+    // this one (Firefox saves which window was in front; Chromium does not log incognito ones).
+    bool savedSinceFront = false;
 };
 
 namespace BrowserSessions {
@@ -67,10 +70,11 @@ int windowOf(const BrowserSession &session, const FrontWindow &front);
 // The page on show in `front`, or nothing: the tab of the session whose title is the window's
 // page title. Never the stored selection in place of a title that matches nothing: the session
 // lags the screen (a page not saved yet, a tab just closed) and holds no private page.
-// Only the tabs of the window that is `front` count; when that window cannot be told, the tabs
-// of every window with that title must agree on the address, and every normal window on the
-// screen must be in the session (a window not saved yet may be the one in front). Chromium
-// names incognito windows as it names normal ones, so there the window must always be told.
+// Only the tabs of the window that is `front` count. When its place does not tell it, Firefox's
+// selected window does, once the session was saved since the window came to the front; with no
+// other normal window on the screen, the tabs of every stored window with that title must agree
+// on the address; otherwise nothing. Chromium names incognito windows as it names normal ones,
+// so there the window must always be told by its place.
 std::optional<BrowserTab> pageOnShow(const BrowserSession &session, const FrontWindow &front,
                                      BrowserFamily family);
 

@@ -138,7 +138,7 @@ const std::optional<BrowserSession> *BrowserTabReader::session(const QString &pa
 }
 
 std::optional<QString> BrowserTabReader::firefoxURL(const QString &profileDir,
-                                                    const FrontWindow &front)
+                                                    const FrontWindow &front, qint64 frontSince)
 {
     const std::optional<QString> file = ProfileFiles::inside(profileDir, profileDir + kRecovery);
     if (!file)
@@ -146,8 +146,11 @@ std::optional<QString> BrowserTabReader::firefoxURL(const QString &profileDir,
     const std::optional<BrowserSession> *decoded = session(*file, BrowserFamily::firefox);
     if (!decoded || !*decoded)
         return std::nullopt;
+    FrontWindow shown = front;
+    const std::optional<ProfileFiles::Stamp> stamp = ProfileFiles::stamp(*file);
+    shown.savedSinceFront = stamp && frontSince > 0 && stamp->modified > frontSince;
     const std::optional<BrowserTab> tab =
-        BrowserSessions::pageOnShow(**decoded, front, BrowserFamily::firefox);
+        BrowserSessions::pageOnShow(**decoded, shown, BrowserFamily::firefox);
     return tab ? BrowserSessions::webLink(tab->url) : std::nullopt;
 }
 
@@ -225,6 +228,6 @@ std::optional<QString> BrowserTabReader::currentURL(const SeenBrowser &browser,
     if (!profile)
         return std::nullopt;
     if (browser.family == BrowserFamily::firefox)
-        return firefoxURL(profile->firefox, front);
+        return firefoxURL(profile->firefox, front, browser.frontSince);
     return chromiumURL(profile->chromium, front);
 }

@@ -15,6 +15,7 @@ struct SeenBrowser {
     QString name; // the window class, lower-cased: "firefox-esr", "chromium", …
     qint64 pid = 0;
     quint64 processStart = 0; // tells a reused process id from the browser's
+    qint64 frontSince = 0;    // when the window came to the front, ns since the epoch
 };
 
 // Finds the page a browser shows from its own session files, without the browser's help:
@@ -35,7 +36,9 @@ public:
     // BrowserSessions::pageOnShow).
     std::optional<QString> currentURL(const SeenBrowser &browser, const FrontWindow &front);
     // The same for a known profile folder (Firefox) or user-data and profile folder (Chromium).
-    std::optional<QString> firefoxURL(const QString &profileDir, const FrontWindow &front);
+    // `frontSince` as in SeenBrowser; 0 when not known.
+    std::optional<QString> firefoxURL(const QString &profileDir, const FrontWindow &front,
+                                      qint64 frontSince = 0);
     std::optional<QString> chromiumURL(const ChromiumSession::Profile &profile,
                                        const FrontWindow &front);
 

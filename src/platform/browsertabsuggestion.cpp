@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
@@ -182,6 +183,10 @@ void BrowserTabSuggestion::remember(quint32 window)
     seen.browser.name = name;
     seen.browser.pid = pid.isEmpty() ? 0 : qint64(pid.first());
     seen.browser.processStart = BrowserTabReader::processStart(seen.browser.pid).value_or(0);
+    // The same window again keeps the time it first came forward.
+    seen.browser.frontSince = m_last && m_last->window == window
+                                  ? m_last->browser.frontSince
+                                  : QDateTime::currentMSecsSinceEpoch() * 1000000;
     m_last = seen;
 }
 

@@ -323,6 +323,14 @@ private Q_SLOTS:
                  A);
         shown.others.append({QStringLiteral("Page A — Mozilla Firefox"), {}});
         QVERIFY(!BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox));
+        // Saved since the window came to the front: the session's selected window is this one.
+        shown.savedSinceFront = true;
+        QCOMPARE(BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox)
+                     .value_or(BrowserTab{})
+                     .url,
+                 A);
+        session.selectedWindow = -1;
+        QVERIFY(!BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox));
     }
 
     void firefoxBadFiles_data()
@@ -528,6 +536,8 @@ private Q_SLOTS:
         };
         const QByteArray oneWindow = twoTabs(0).bounds(1, first).data();
         QTest::newRow("the only window, alone") << oneWindow << first << QList<QRect>{} << A;
+        QTest::newRow("the logged window under a title bar, beside an incognito one")
+            << oneWindow << first.adjusted(0, 32, 0, 0) << QList<QRect>{second} << A;
         QTest::newRow("the logged window beside an incognito one")
             << oneWindow << first << QList<QRect>{second} << A;
         QTest::newRow("an incognito window beside the logged one")
