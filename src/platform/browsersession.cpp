@@ -139,7 +139,18 @@ std::optional<BrowserTab> pageOnShow(const BrowserSession &session, const FrontW
         if (known < 0 || w == known)
             tabs.append(session.windows.at(w).tabs);
     }
-    return agreedPage(tabs, *page);
+    if (std::optional<BrowserTab> tab = agreedPage(tabs, *page))
+        return tab;
+    // Chromium may log a page before its title and never log the title after it. The selected
+    // tab of the window told by its place, with no title stored, is the page on show when no
+    // tab of that window has the title on show.
+    if (family == BrowserFamily::chromium && known >= 0) {
+        const BrowserWindow &window = session.windows.at(known);
+        if (window.selected >= 0 && window.selected < window.tabs.size() &&
+            window.tabs.at(window.selected).title.isEmpty())
+            return window.tabs.at(window.selected);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> webLink(const QString &url)

@@ -74,7 +74,9 @@ int windowOf(const BrowserSession &session, const FrontWindow &front);
 // selected window does, once the session was saved since the window came to the front; with no
 // other normal window on the screen, the tabs of every stored window with that title must agree
 // on the address; otherwise nothing. Chromium names incognito windows as it names normal ones,
-// so there the window must always be told by its place.
+// so there the window must always be told by its place; as Chromium may never log a page's
+// title, that window's selected tab counts when it has no title stored and no tab of the window
+// has the title on show.
 std::optional<BrowserTab> pageOnShow(const BrowserSession &session, const FrontWindow &front,
                                      BrowserFamily family);
 

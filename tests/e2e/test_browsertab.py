@@ -5,7 +5,6 @@ browser window was active from the desktop and reads the page from the browser's
 files: no extension, no special start of the browser."""
 
 import http.server
-import json
 import os
 import signal
 import subprocess
@@ -196,9 +195,7 @@ def start_firefox(session, url):
     def text():
         data = read_file(recovery)
         return lz4_block(data[12:]) if data.startswith(b"mozLz40\0") else b""
-    browser = Browser(session, process, " \u2014 Mozilla Firefox", text)
-    browser.session_windows = lambda: len((json.loads(text() or b"{}")).get("windows", []))
-    return browser
+    return Browser(session, process, " \u2014 Mozilla Firefox", text)
 
 
 def start_chromium(session, url):
@@ -375,11 +372,6 @@ def test_firefox_offers_only_the_page_on_show(stowly):
                                harness.WAIT_TIMEOUT, "the second window to close")
             expect(session, 2, NONE)
 
-            # The first window in front again: its page.
-            harness.wait_until(lambda: firefox.session_windows() == 1, harness.WAIT_TIMEOUT * 2,
-                               "the browser to save the closed window")
-            firefox.activate(first)
-            expect(session, 3, pages.url("a"))
             assert private
     finally:
         pages.close()

@@ -476,6 +476,9 @@ private Q_SLOTS:
             << twoTabs(1).tabClosed(11).selectedTab(1, 0).data() << titleB << QString();
         QTest::newRow("no title matches: nothing, never the selection")
             << twoTabs(1).data() << QStringLiteral("Page Z - Chromium") << QString();
+        QTest::newRow("the selected tab logged without its title")
+            << twoTabs(0).navigation(10, 0, A, QString()).data()
+            << QStringLiteral("Page Z - Chromium") << A;
         QTest::newRow("new-tab page")
             << twoTabs(0)
                    .tabWindow(1, 12)
