@@ -360,7 +360,7 @@ def test_firefox_offers_only_the_page_on_show(stowly):
             harness.wait_until(lambda: session.active_window() not in (first, second),
                                harness.WAIT_TIMEOUT, "the private window to be active")
             open_page(session, pages.url("a") + "?private")
-            private = session.wait_for_window(f"^{private_title}$", BROWSER_START_TIMEOUT)
+            session.wait_for_window(f"^{private_title}$", BROWSER_START_TIMEOUT)
             expect(session, 1, NONE)
 
             # The second window in front, then another program, then the window closed: the
@@ -371,8 +371,6 @@ def test_firefox_offers_only_the_page_on_show(stowly):
             harness.wait_until(lambda: second not in session.find_windows(f"^{title}$"),
                                harness.WAIT_TIMEOUT, "the second window to close")
             expect(session, 2, NONE)
-
-            assert private
     finally:
         pages.close()
 
