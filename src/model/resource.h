@@ -38,7 +38,15 @@ struct Resource {
     QString detail() const;
     // True for a file resource when something exists at its path.
     bool fileExists() const;
-    // The URL a file or link stands for: a file URL for a file, the parsed link otherwise
-    // (an invalid URL when a link's value does not parse).
+    // The URL a file or link stands for: a file URL for a file with an absolute path, the
+    // parsed link otherwise. An invalid URL when a link's value does not parse as an absolute
+    // URL with a scheme, or a file's value is no absolute path: nothing that could be taken for
+    // a launcher's option, or be looked up against some working folder, ever leaves here.
     QUrl url() const;
+
+    // The scheme of a link Stowly never adds or opens, lower-cased: one whose address runs code
+    // or carries the content itself ("javascript:", "data:", "vbscript:", …). Empty for every
+    // other link and for files.
+    QString refusedScheme() const;
+    static bool isRefusedScheme(const QString &scheme);
 };

@@ -263,6 +263,37 @@ bool Resource::fileExists() const
 QUrl Resource::url() const
 {
     if (isFile())
-        return QUrl::fromLocalFile(value);
-    return QUrl(value, QUrl::StrictMode);
+        return value.startsWith(u'/') ? QUrl::fromLocalFile(value) : QUrl();
+    const QUrl link(value, QUrl::StrictMode);
+    return link.isValid() && !link.scheme().isEmpty() ? link : QUrl();
+}
+
+bool Resource::isRefusedScheme(const QString &scheme)
+{
+    static const QStringList refused = {
+        QStringLiteral("javascript"),  QStringLiteral("vbscript"),   QStringLiteral("livescript"),
+        QStringLiteral("jscript"),     QStringLiteral("ecmascript"), QStringLiteral("mocha"),
+        QStringLiteral("data"),        QStringLiteral("blob"),       QStringLiteral("filesystem"),
+        QStringLiteral("view-source"), QStringLiteral("jar"),        QStringLiteral("wyciwyg"),
+    };
+    return refused.contains(scheme.toLower());
+}
+
+QString Resource::refusedScheme() const
+{
+    if (!isLink())
+        return {};
+    // Read as browsers read an address: blanks, tabs and line breaks anywhere in it are
+    // ignored, so "java\tscript:" is still a script.
+    QString compact;
+    compact.reserve(value.size());
+    for (const QChar c : value) {
+        if (c.unicode() > 0x20)
+            compact.append(c);
+    }
+    const qsizetype colon = compact.indexOf(u':');
+    if (colon <= 0)
+        return {};
+    const QString scheme = compact.left(colon).toLower();
+    return isRefusedScheme(scheme) ? scheme : QString();
 }

@@ -37,11 +37,6 @@ QString workingFolder(qint64 pid)
     return n > 0 ? QFile::decodeName(QByteArray(target, n)) : QString();
 }
 
-bool alive(qint64 pid)
-{
-    return pid > 0 && BrowserTabReader::processStart(pid).has_value();
-}
-
 } // namespace
 
 BrowserTabReader::BrowserTabReader(QString home, QString configHome)
@@ -142,7 +137,8 @@ const std::optional<BrowserSession> *BrowserTabReader::session(const QString &pa
     return &m_sessions.insert(path, std::move(cached))->session;
 }
 
-std::optional<QString> BrowserTabReader::firefoxURL(const QString &profileDir, const QString &title)
+std::optional<QString> BrowserTabReader::firefoxURL(const QString &profileDir,
+                                                    const FrontWindow &front, qint64 frontSince)
 {
     const std::optional<QString> file = ProfileFiles::inside(profileDir, profileDir + kRecovery);
     if (!file)
@@ -150,12 +146,16 @@ std::optional<QString> BrowserTabReader::firefoxURL(const QString &profileDir, c
     const std::optional<BrowserSession> *decoded = session(*file, BrowserFamily::firefox);
     if (!decoded || !*decoded)
         return std::nullopt;
-    const std::optional<BrowserTab> tab = BrowserSessions::frontTab(**decoded, title);
+    FrontWindow shown = front;
+    const std::optional<ProfileFiles::Stamp> stamp = ProfileFiles::stamp(*file);
+    shown.savedSinceFront = stamp && frontSince > 0 && stamp->modified > frontSince;
+    const std::optional<BrowserTab> tab =
+        BrowserSessions::pageOnShow(**decoded, shown, BrowserFamily::firefox);
     return tab ? BrowserSessions::webLink(tab->url) : std::nullopt;
 }
 
 std::optional<QString> BrowserTabReader::chromiumURL(const ChromiumSession::Profile &profile,
-                                                     const QString &title)
+                                                     const FrontWindow &front)
 {
     // The profile must lie inside the user-data folder; everything read lies inside the profile.
     if (!ProfileFiles::inside(profile.userDataDir, profile.profileDir))
@@ -163,21 +163,22 @@ std::optional<QString> BrowserTabReader::chromiumURL(const ChromiumSession::Prof
     const std::optional<BrowserSession> *decoded = nullptr;
     if (const std::optional<QString> file = ChromiumSession::newestSessionFile(profile.profileDir))
         decoded = session(*file, BrowserFamily::chromium);
-    const bool haveSession = decoded && *decoded;
-    if (haveSession) {
-        if (const std::optional<BrowserTab> tab = BrowserSessions::titledTab(**decoded, title))
-            return BrowserSessions::webLink(tab->url);
-    }
-    // No page of the log has the window's title (the log is behind): ask the browser itself
-    // when it offers its debugging service.
-    if (const std::optional<BrowserSession> pages =
-            ChromiumSession::devToolsPages(profile.userDataDir)) {
-        if (const std::optional<BrowserTab> tab = BrowserSessions::frontTab(*pages, title))
-            return BrowserSessions::webLink(tab->url);
-    }
-    if (!haveSession)
+    if (!decoded || !*decoded)
         return std::nullopt;
-    const std::optional<BrowserTab> tab = BrowserSessions::frontTab(**decoded, title);
+    if (const std::optional<BrowserTab> tab =
+            BrowserSessions::pageOnShow(**decoded, front, BrowserFamily::chromium))
+        return BrowserSessions::webLink(tab->url);
+    // The log knows the window but not yet its page: ask the browser itself when it offers its
+    // debugging service. Its list does not say which window a page is in.
+    const std::optional<QString> page =
+        BrowserSessions::pageTitle(front.title, BrowserFamily::chromium);
+    if (!page || BrowserSessions::windowOf(**decoded, front) < 0)
+        return std::nullopt;
+    const std::optional<BrowserSession> pages = ChromiumSession::devToolsPages(profile.userDataDir);
+    if (!pages || pages->windows.isEmpty())
+        return std::nullopt;
+    const std::optional<BrowserTab> tab =
+        BrowserSessions::agreedPage(pages->windows.first().tabs, *page);
     return tab ? BrowserSessions::webLink(tab->url) : std::nullopt;
 }
 
@@ -218,7 +219,7 @@ BrowserTabReader::profileOf(const SeenBrowser &browser)
 }
 
 std::optional<QString> BrowserTabReader::currentURL(const SeenBrowser &browser,
-                                                    const QString &title)
+                                                    const FrontWindow &front)
 {
     const std::optional<quint64> start = processStart(browser.pid);
     if (!start || *start != browser.processStart)
@@ -227,50 +228,6 @@ std::optional<QString> BrowserTabReader::currentURL(const SeenBrowser &browser,
     if (!profile)
         return std::nullopt;
     if (browser.family == BrowserFamily::firefox)
-        return firefoxURL(profile->firefox, title);
-    return chromiumURL(profile->chromium, title);
-}
-
-std::optional<QString> BrowserTabReader::newestURL()
-{
-    struct Candidate {
-        BrowserFamily family;
-        QString file;
-        qint64 modified;
-    };
-    std::optional<Candidate> newest;
-    const auto consider = [&](BrowserFamily family, const QString &folder, const QString &path) {
-        const std::optional<QString> file = ProfileFiles::inside(folder, path);
-        const std::optional<ProfileFiles::Stamp> stamp =
-            file ? ProfileFiles::stamp(*file) : std::nullopt;
-        if (stamp && (!newest || stamp->modified > newest->modified))
-            newest = Candidate{family, *file, stamp->modified};
-    };
-    for (const QString &name : {QStringLiteral("firefox"), QStringLiteral("librewolf")}) {
-        for (const QString &profile : FirefoxSession::profiles(firefoxRoot(name))) {
-            if (alive(ProfileFiles::lockOwner(profile + QLatin1StringView("/lock"))))
-                consider(BrowserFamily::firefox, profile, profile + kRecovery);
-        }
-    }
-    for (const QString &name : {QStringLiteral("chromium"), QStringLiteral("google-chrome"),
-                                QStringLiteral("brave-browser"), QStringLiteral("vivaldi"),
-                                QStringLiteral("microsoft-edge")}) {
-        const QString userData = chromiumDefault(name);
-        if (!alive(ProfileFiles::lockOwner(userData + QLatin1StringView("/SingletonLock"))))
-            continue;
-        const QStringList profiles = QDir(userData).entryList(
-            {QStringLiteral("Default"), QStringLiteral("Profile *")}, QDir::Dirs);
-        for (const QString &profile : profiles) {
-            const QString dir = userData + u'/' + profile;
-            if (const std::optional<QString> file = ChromiumSession::newestSessionFile(dir))
-                consider(BrowserFamily::chromium, dir, *file);
-        }
-    }
-    if (!newest)
-        return std::nullopt;
-    const std::optional<BrowserSession> *decoded = session(newest->file, newest->family);
-    if (!decoded || !*decoded)
-        return std::nullopt;
-    const std::optional<BrowserTab> tab = BrowserSessions::selectedTab(**decoded);
-    return tab ? BrowserSessions::webLink(tab->url) : std::nullopt;
+        return firefoxURL(profile->firefox, front, browser.frontSince);
+    return chromiumURL(profile->chromium, front);
 }

@@ -9,16 +9,13 @@
 
 #include <optional>
 
-enum class BrowserFamily { firefox, chromium };
-
-// A browser window the user brought to the front: which browser, its process, and the title it
-// had (the page it showed).
+// A browser window the user brought to the front: which browser and its process.
 struct SeenBrowser {
     BrowserFamily family = BrowserFamily::firefox;
     QString name; // the window class, lower-cased: "firefox-esr", "chromium", …
     qint64 pid = 0;
     quint64 processStart = 0; // tells a reused process id from the browser's
-    QString title;
+    qint64 frontSince = 0;    // when the window came to the front, ns since the epoch
 };
 
 // Finds the page a browser shows from its own session files, without the browser's help:
@@ -35,15 +32,15 @@ public:
     // When the process started (in clock ticks after boot), or nothing when it has ended.
     static std::optional<quint64> processStart(qint64 pid);
 
-    // The http(s) URL of the page `browser` shows under `title`, or nothing.
-    std::optional<QString> currentURL(const SeenBrowser &browser, const QString &title);
+    // The http(s) URL of the page on show in `front`, a window of `browser`, or nothing (see
+    // BrowserSessions::pageOnShow).
+    std::optional<QString> currentURL(const SeenBrowser &browser, const FrontWindow &front);
     // The same for a known profile folder (Firefox) or user-data and profile folder (Chromium).
-    std::optional<QString> firefoxURL(const QString &profileDir, const QString &title);
+    // `frontSince` as in SeenBrowser; 0 when not known.
+    std::optional<QString> firefoxURL(const QString &profileDir, const FrontWindow &front,
+                                      qint64 frontSince = 0);
     std::optional<QString> chromiumURL(const ChromiumSession::Profile &profile,
-                                       const QString &title);
-    // Without a window to go by (Wayland): the selected tab of the running browser whose session
-    // file changed last.
-    std::optional<QString> newestURL();
+                                       const FrontWindow &front);
 
 private:
     struct Cached {

@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
@@ -38,6 +39,63 @@ std::optional<QString> windowTitle(xcb_window_t window)
     if (const std::optional<QByteArray> name = textProperty(window, XCB_ATOM_WM_NAME))
         return QString::fromLatin1(*name);
     return std::nullopt;
+}
+
+// Where `window` is now: its state, its rectangle on the root window, and that rectangle with the
+// frame the window manager put around it.
+WindowPlace placeOf(xcb_window_t window)
+{
+    using State = WindowPlace::State;
+    WindowPlace place;
+    xcb_connection_t *c = X11::connection();
+    if (!c)
+        return place;
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(c, window);
+    const xcb_translate_coordinates_cookie_t originCookie =
+        xcb_translate_coordinates(c, window, X11::rootWindow(), 0, 0);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr),
+                                             &std::free);
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, originCookie, nullptr), &std::free);
+    if (!geometry || !origin)
+        return place;
+    const QList<uint32_t> state =
+        X11::property32(window, X11::atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const auto has = [&](const char *name) { return state.contains(X11::atom(name)); };
+    if (has("_NET_WM_STATE_FULLSCREEN"))
+        place.state = State::fullscreen;
+    else if (has("_NET_WM_STATE_HIDDEN"))
+        place.state = State::minimized;
+    else if (has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ"))
+        place.state = State::maximized;
+    else
+        place.state = State::normal;
+    place.bounds = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    place.frame = place.bounds;
+    const QList<uint32_t> extents =
+        X11::property32(window, X11::atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.size() == 4) // left, right, top, bottom
+        place.frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    return place;
+}
+
+// The other windows the window manager lists for process `pid`.
+QList<xcb_window_t> otherWindows(xcb_window_t window, qint64 pid)
+{
+    QList<xcb_window_t> found;
+    if (pid <= 0)
+        return found;
+    const QList<uint32_t> clients =
+        X11::property32(X11::rootWindow(), X11::atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    for (const uint32_t client : clients) {
+        if (client == window)
+            continue;
+        const QList<uint32_t> owner =
+            X11::property32(client, X11::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (!owner.isEmpty() && qint64(owner.first()) == pid)
+            found.append(client);
+    }
+    return found;
 }
 
 // Hands each change of the root window's _NET_ACTIVE_WINDOW to the suggestion, after the event
@@ -125,19 +183,28 @@ void BrowserTabSuggestion::remember(quint32 window)
     seen.browser.name = name;
     seen.browser.pid = pid.isEmpty() ? 0 : qint64(pid.first());
     seen.browser.processStart = BrowserTabReader::processStart(seen.browser.pid).value_or(0);
-    seen.browser.title = windowTitle(window).value_or(QString());
+    // The same window again keeps the time it first came forward.
+    seen.browser.frontSince = m_last && m_last->window == window
+                                  ? m_last->browser.frontSince
+                                  : QDateTime::currentMSecsSinceEpoch() * 1000000;
     m_last = seen;
 }
 
 std::optional<QString> BrowserTabSuggestion::currentURL()
 {
-    if (!m_x11)
-        return m_reader.newestURL();
-    if (!m_last || m_last->browser.processStart == 0)
+    // Without the active window's class and title (Wayland) nothing tells which page is on
+    // show, or whether it is a private one: no guess is offered.
+    if (!m_x11 || !m_last || m_last->browser.processStart == 0)
         return std::nullopt;
-    // The title as it is now: the user may have switched tabs since the window came forward.
-    // A window closed since leaves its last known title.
-    if (const std::optional<QString> title = windowTitle(m_last->window))
-        m_last->browser.title = *title;
-    return m_reader.currentURL(m_last->browser, m_last->browser.title);
+    // The window as it is now: the user may have switched tabs since it came forward. A
+    // window closed since shows nothing any more.
+    FrontWindow front;
+    const std::optional<QString> title = windowTitle(m_last->window);
+    if (!title)
+        return std::nullopt;
+    front.title = *title;
+    front.place = placeOf(m_last->window);
+    for (const xcb_window_t other : otherWindows(m_last->window, m_last->browser.pid))
+        front.others.append({windowTitle(other).value_or(QString()), placeOf(other)});
+    return m_reader.currentURL(m_last->browser, front);
 }

@@ -21,8 +21,9 @@ public:
     explicit BrowserTabSuggestion(QObject *parent = nullptr);
     ~BrowserTabSuggestion() override;
 
-    // An absolute http or https URL, or nothing. Runs on the main thread when the add field
-    // opens: it reads files only when the browser rewrote them since the last call.
+    // The absolute http or https URL of the page on show in the remembered browser window, or
+    // nothing (on Wayland always nothing). Runs on the main thread when the add field opens: it
+    // reads files only when the browser rewrote them since the last call.
     std::optional<QString> currentURL();
 
     // Notes an X11 window that became active: a supported browser replaces the remembered one,

@@ -41,6 +41,7 @@ enum Command : quint8 {
     PrunedFromFront = 11,
     TabClosed = 16,
     WindowClosed = 17,
+    SetWindowBounds = 14,
     SetActiveWindow = 20,
     Pruned = 24,
 };
@@ -55,7 +56,36 @@ struct Tab {
 struct Window {
     qint32 selectedVisual = 0;
     bool closed = false;
+    WindowPlace place;
 };
+
+// The browser's show states: 0 default and 4 inactive are normal windows too.
+WindowPlace placeOf(qint32 x, qint32 y, qint32 width, qint32 height, qint32 showState)
+{
+    using State = WindowPlace::State;
+    WindowPlace place;
+    switch (showState) {
+    case 0:
+    case 1:
+    case 4:
+        place.state = State::normal;
+        break;
+    case 2:
+        place.state = State::minimized;
+        break;
+    case 3:
+        place.state = State::maximized;
+        break;
+    case 5:
+        place.state = State::fullscreen;
+        break;
+    default:
+        break;
+    }
+    if (place.state == State::normal && width > 0 && height > 0)
+        place.bounds = QRect(x, y, width, height);
+    return place;
+}
 
 // Little-endian reads within one command's payload.
 class Payload {
@@ -143,6 +173,7 @@ BrowserSession assemble(std::map<qint32, Tab> &tabs, std::map<qint32, Window> &w
                   [](const auto &a, const auto &b) { return a.first < b.first; });
         BrowserWindow window;
         window.selected = 0;
+        window.place = windows[windowId].place;
         for (const auto &[key, tab] : list) {
             if (key.first == windows[windowId].selectedVisual)
                 window.selected = int(window.tabs.size());
@@ -278,6 +309,7 @@ std::optional<BrowserSession> parse(const QByteArray &data)
         qint32 a = 0;
         qint32 b = 0;
         qint32 c = 0;
+        qint32 d = 0;
         switch (id) {
         case SetTabWindow:
             if (p.int32(a) && p.int32(b))
@@ -320,6 +352,14 @@ std::optional<BrowserSession> parse(const QByteArray &data)
             if (p.int32(a))
                 windows[a].closed = true;
             break;
+        case SetWindowBounds: {
+            qint32 height = 0;
+            qint32 showState = 0;
+            if (p.int32(a) && p.int32(b) && p.int32(c) && p.int32(d) && p.int32(height) &&
+                p.int32(showState))
+                windows[a].place = placeOf(b, c, d, height, showState);
+            break;
+        }
         case SetActiveWindow:
             if (p.int32(a))
                 activeWindow = a;

@@ -6,6 +6,7 @@
 
 #include <lz4.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace FirefoxSession {
@@ -97,6 +98,26 @@ QStringList defaultProfiles(const QString &root)
             candidates.append(profile.path);
     }
     return candidates;
+}
+
+// Where a window was: "sizemode" and, for a normal one, its outer rectangle.
+WindowPlace place(const QString &sizemode, qint64 x, qint64 y, qint64 width, qint64 height)
+{
+    using State = WindowPlace::State;
+    WindowPlace place;
+    if (sizemode == QLatin1StringView("normal"))
+        place.state = State::normal;
+    else if (sizemode == QLatin1StringView("maximized"))
+        place.state = State::maximized;
+    else if (sizemode == QLatin1StringView("minimized"))
+        place.state = State::minimized;
+    else if (sizemode == QLatin1StringView("fullscreen"))
+        place.state = State::fullscreen;
+    constexpr qint64 kLimit = 1 << 20;
+    if (place.state == State::normal && width > 0 && height > 0 && width < kLimit &&
+        height < kLimit && std::abs(x) < kLimit && std::abs(y) < kLimit)
+        place.bounds = QRect(int(x), int(y), int(width), int(height));
+    return place;
 }
 
 int oneBased(qint64 value, qsizetype count)
@@ -418,9 +439,24 @@ std::optional<BrowserSession> parse(const QByteArray &json)
             return in.array([&] {
                 BrowserWindow window;
                 qint64 selected = 0;
+                qint64 x = 0;
+                qint64 y = 0;
+                qint64 width = 0;
+                qint64 height = 0;
+                QString sizemode;
                 const bool read = in.object([&](QByteArrayView windowKey) {
                     if (windowKey == "selected")
                         return in.integer(selected);
+                    if (windowKey == "screenX")
+                        return in.integer(x);
+                    if (windowKey == "screenY")
+                        return in.integer(y);
+                    if (windowKey == "width")
+                        return in.integer(width);
+                    if (windowKey == "height")
+                        return in.integer(height);
+                    if (windowKey == "sizemode")
+                        return in.string(sizemode);
                     if (windowKey != "tabs")
                         return in.skipValue();
                     return in.array([&] {
@@ -429,6 +465,7 @@ std::optional<BrowserSession> parse(const QByteArray &json)
                     });
                 });
                 window.selected = oneBased(selected, window.tabs.size());
+                window.place = place(sizemode, x, y, width, height);
                 session.windows.append(window);
                 return read;
             });

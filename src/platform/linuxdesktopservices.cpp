@@ -1,5 +1,6 @@
 #include "platform/linuxdesktopservices.h"
 
+#include "model/resource.h"
 #include "platform/log.h"
 #include "platform/x11.h"
 
@@ -14,11 +15,58 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
+
+#include <atomic>
+#include <optional>
 
 namespace {
 
 // Long enough for a file manager that D-Bus starts on demand.
 constexpr int revealTimeoutMs = 10000;
+
+// Qt reports a launch that failed with the whole command line, the address included ("Launch
+// failed (xdg-open https://…)"), and so do its other launcher messages. While one launch runs,
+// what this thread would log goes nowhere; other threads log as before.
+class QuietLaunch {
+public:
+    QuietLaunch()
+    {
+        s_thread = QThread::currentThread();
+        s_previous = qInstallMessageHandler(&QuietLaunch::handle);
+    }
+    ~QuietLaunch()
+    {
+        qInstallMessageHandler(s_previous);
+        s_thread = nullptr;
+    }
+    QuietLaunch(const QuietLaunch &) = delete;
+    QuietLaunch &operator=(const QuietLaunch &) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (QThread::currentThread() != s_thread && s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::atomic<QThread *> s_thread = nullptr;
+};
+
+// The address as it may go to a launcher: absolute, with a scheme, so its text starts with a
+// letter and can never be read as an option; file addresses name absolute paths. Nothing for
+// anything else and for addresses that run code or carry their content.
+std::optional<QUrl> launchable(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme().isEmpty() || Resource::isRefusedScheme(url.scheme()))
+        return std::nullopt;
+    if (!url.isLocalFile())
+        return url;
+    const QString path = url.toLocalFile();
+    if (!path.startsWith(u'/'))
+        return std::nullopt;
+    return QUrl::fromLocalFile(QDir::cleanPath(path));
+}
 
 } // namespace
 
@@ -48,14 +96,29 @@ void LinuxDesktopServices::copyText(const QString &text)
 
 void LinuxDesktopServices::openUrl(const QUrl &url)
 {
-    // The address itself stays out of the log: links can carry private tokens.
-    if (!QDesktopServices::openUrl(url))
-        Log::write(QStringLiteral("Stowly: could not hand a ") + url.scheme() +
+    // The address itself stays out of the log: links can carry private tokens, paths name
+    // the user's files.
+    const std::optional<QUrl> address = launchable(url);
+    if (!address) {
+        Log::write(QStringLiteral("Stowly: refused to open an address that is not an absolute "
+                                  "file or link, or that runs code"));
+        return;
+    }
+    bool opened = false;
+    {
+        const QuietLaunch quiet;
+        opened = QDesktopServices::openUrl(*address);
+    }
+    if (!opened)
+        Log::write(QStringLiteral("Stowly: could not hand a ") + address->scheme() +
                    QStringLiteral(" address to the desktop to open"));
 }
 
 void LinuxDesktopServices::revealFile(const QString &path)
 {
+    // A relative path would name a file of whatever folder Stowly runs in.
+    if (!path.startsWith(u'/'))
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openContainingFolder(path);

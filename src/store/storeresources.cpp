@@ -127,11 +127,22 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
     const QString tag = m_spaces[target].finderTag;
     const QUuid targetId = m_spaces[target].id;
 
+    // Links whose address is a script or the content itself never become resources.
+    QList<Resource> list;
+    for (const Resource &resource : resources) {
+        if (const QString scheme = resource.refusedScheme(); !scheme.isEmpty())
+            showToast(QStringLiteral("Won't add ") + scheme + QStringLiteral(": links"));
+        else
+            list.append(resource);
+    }
+    if (list.isEmpty())
+        return;
+
     // Every file of the list gets the tag, also one the Space already holds; the files are
     // written off the main thread and their records become tag-sourced when that succeeds.
     QList<std::pair<QUuid, QString>> toTag;
     bool untaggable = false;
-    for (const Resource &resource : resources) {
+    for (const Resource &resource : std::as_const(list)) {
         if (!resource.isFile())
             continue;
         // A value that is not an absolute path names no file that could carry the tag.
@@ -147,7 +158,7 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
     for (const Resource &resource : std::as_const(m_spaces[target].resources))
         existing.insert(resource.value);
     QList<Resource> fresh;
-    for (const Resource &resource : resources) {
+    for (const Resource &resource : std::as_const(list)) {
         if (!existing.contains(resource.value))
             fresh.append(resource);
     }
@@ -395,6 +406,11 @@ void Store::copy(const Resource &resource)
 
 void Store::open(const Resource &resource)
 {
+    // Kept when read from the spaces file, so nothing is lost, but never opened.
+    if (const QString scheme = resource.refusedScheme(); !scheme.isEmpty()) {
+        showToast(QStringLiteral("Won't open ") + scheme + QStringLiteral(": links"));
+        return;
+    }
     const QUrl url = resource.url();
     if (!url.isValid() || url.isEmpty())
         return;

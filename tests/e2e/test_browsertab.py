@@ -73,7 +73,8 @@ class Pages:
     def __init__(self):
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                name = self.path.strip("/").split(".")[0]
+                # "/a.html?copy" is another address with the same title as "/a.html".
+                name = self.path.split("?")[0].strip("/").split(".")[0]
                 body = (f"<!doctype html><title>Page {name.upper()}</title>"
                         f"<p>Page {name}</p>").encode()
                 self.send_response(200)
@@ -175,6 +176,13 @@ class Browser:
             self.process.wait()
 
 
+def open_page(session, url):
+    """Types `url` into the address bar of the window in front."""
+    session.key("ctrl+l")
+    session.type_text(url)
+    session.key("Return")
+
+
 def start_firefox(session, url):
     profile = os.path.join(session.home, "firefox-profile")
     os.makedirs(profile, exist_ok=True)
@@ -201,6 +209,19 @@ def start_chromium(session, url):
         return b"".join(read_file(os.path.join(sessions, n)) for n in names
                         if n.startswith("Session_"))
     return Browser(session, process, " - Chromium", text)
+
+
+def start_other_application(session):
+    """A window of another program, made active: the browser stays the one remembered."""
+    other = subprocess.Popen(["xmessage", "-title", "Other", "Another application"],
+                             env=session.env(), stderr=subprocess.DEVNULL,
+                             preexec_fn=harness._die_with_harness)
+    session._children.append(("xmessage", other))
+    other_window = session.wait_for_window("^Other$")
+    session.xdotool("windowactivate", "--sync", str(other_window))
+    harness.wait_until(lambda: session.active_window() == other_window, harness.WAIT_TIMEOUT,
+                       "the other application to be active")
+    return other_window
 
 
 def start_stowly(session):
@@ -259,21 +280,12 @@ def follow_the_front_tab(session, pages, browser, new_tab):
     session.key("ctrl+t")
     harness.wait_until(lambda: "Page A" not in window_title(session, window),
                        harness.WAIT_TIMEOUT, "the new tab to be on show")
-    session.key("ctrl+l")
-    session.type_text(pages.url("b"))
-    session.key("Return")
+    open_page(session, pages.url("b"))
     browser.wait_for_page("Page B", pages.url("b"))
     expect(session, 1, pages.url("b"))
 
     # Another application in front in between leaves the browser remembered.
-    other = subprocess.Popen(["xmessage", "-title", "Other", "Another application"],
-                             env=session.env(), stderr=subprocess.DEVNULL,
-                             preexec_fn=harness._die_with_harness)
-    session._children.append(("xmessage", other))
-    other_window = session.wait_for_window("^Other$")
-    session.xdotool("windowactivate", "--sync", str(other_window))
-    harness.wait_until(lambda: session.active_window() == other_window, harness.WAIT_TIMEOUT,
-                       "the other application to be active")
+    start_other_application(session)
     expect(session, 2, pages.url("b"))
 
     # A new-tab page is the browser's own: nothing to offer.
@@ -306,6 +318,84 @@ def test_chromium_front_tab(stowly):
             start_stowly(session)
             follow_the_front_tab(session, pages, start_chromium(session, pages.url("a")),
                                  "chrome://new")
+    finally:
+        pages.close()
+
+
+def new_window(session, windows_before, title):
+    """Waits for a window titled `title` that is not among `windows_before`; returns it."""
+    def find():
+        fresh = [w for w in session.find_windows(f"^{title}$") if w not in windows_before]
+        return fresh[0] if fresh else None
+    return harness.wait_until(find, BROWSER_START_TIMEOUT, f"a new window titled {title}")
+
+
+def test_firefox_offers_only_the_page_on_show(stowly):
+    """Two windows whose pages share a title, a private window, a window closed a moment ago:
+    the add field offers the page on show or nothing, never another window's page."""
+    pages = Pages()
+    try:
+        with harness.Session(stowly, name="browser-firefox-windows") as session:
+            start_stowly(session)
+            firefox = start_firefox(session, pages.url("a"))
+            title = "Page A \u2014 Mozilla Firefox"
+            first = firefox.wait_for_page("Page A", pages.url("a"))
+            firefox.activate(first)
+
+            # A second window showing another address under the same title.
+            twin = pages.url("a") + "?copy"
+            session.key("ctrl+n")
+            harness.wait_until(lambda: session.active_window() != first, harness.WAIT_TIMEOUT,
+                               "the new window to be active")
+            open_page(session, twin)
+            second = new_window(session, [first], title)
+            firefox.wait_for_saved(twin)
+            got = offered(session, 0)
+            assert got in (NONE, twin), f"the other window's page was offered: {got!r}"
+
+            # A private window titled as the stored pages are: its page is never offered, and
+            # neither is another window's in its place.
+            session.key("ctrl+shift+p")
+            private_title = "Page A \u2014 Mozilla Firefox Private Browsing"
+            harness.wait_until(lambda: session.active_window() not in (first, second),
+                               harness.WAIT_TIMEOUT, "the private window to be active")
+            open_page(session, pages.url("a") + "?private")
+            session.wait_for_window(f"^{private_title}$", BROWSER_START_TIMEOUT)
+            expect(session, 1, NONE)
+
+            # The second window in front, then another program, then the window closed: the
+            # closed window's page is not offered, nor another window's.
+            firefox.activate(second)
+            start_other_application(session)
+            session.x.request_close(second)
+            harness.wait_until(lambda: second not in session.find_windows(f"^{title}$"),
+                               harness.WAIT_TIMEOUT, "the second window to close")
+            expect(session, 2, NONE)
+    finally:
+        pages.close()
+
+
+def test_chromium_never_offers_an_incognito_page(stowly):
+    """Chromium titles incognito windows as normal ones: the page of the normal window is not
+    offered while an incognito window is in front, and is once the normal window is."""
+    pages = Pages()
+    try:
+        with harness.Session(stowly, name="browser-chromium-incognito") as session:
+            start_stowly(session)
+            chromium = start_chromium(session, pages.url("a"))
+            title = "Page A - Chromium"
+            normal = chromium.wait_for_page("Page A", pages.url("a"))
+            chromium.activate(normal)
+            session.key("ctrl+shift+n")
+            harness.wait_until(lambda: session.active_window() != normal, harness.WAIT_TIMEOUT,
+                               "the incognito window to be active")
+            open_page(session, pages.url("a") + "?incognito")
+            incognito = new_window(session, [normal], title)
+            harness.wait_until(lambda: session.active_window() == incognito,
+                               harness.WAIT_TIMEOUT, "the incognito page to be on show")
+            expect(session, 0, NONE)
+            chromium.activate(normal)
+            expect(session, 1, pages.url("a"))
     finally:
         pages.close()
 

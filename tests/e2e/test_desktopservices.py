@@ -14,13 +14,47 @@ def driver_path(stowly):
     return os.path.join(os.path.dirname(os.path.abspath(stowly)), "stowly-desktopdriver")
 
 
+# Stands in for xdg-open on PATH: records each call's arguments, one "arg" line each, then "end".
+RECORDING_OPENER = """#!/bin/sh
+{{ for arg in "$@"; do printf 'arg %s\\n' "$arg"; done; printf 'end\\n'; }} >> "{log}"
+"""
+
+
+def opener_on_path(session, script):
+    """Puts an xdg-open with this script first on PATH; returns the environment to run with."""
+    folder = os.path.join(session.root, "bin")
+    os.makedirs(folder, exist_ok=True)
+    opener = os.path.join(folder, "xdg-open")
+    with open(opener, "w") as f:
+        f.write(script)
+    os.chmod(opener, 0o755)
+    return session.env(PATH=folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
+
+
+def opener_calls(session):
+    """The argument lists xdg-open was called with, complete calls only."""
+    try:
+        with open(os.path.join(session.root, "xdg-open.log")) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return []
+    calls, current = [], []
+    for line in lines:
+        if line == "end":
+            calls.append(current)
+            current = []
+        else:
+            current.append(line[len("arg "):])
+    return calls
+
+
 def session_for(stowly):
     return harness.Session(driver_path(stowly), tray=False, name="desktop")
 
 
-def run_driver(session, *args):
+def run_driver(session, *args, env=None):
     """Starts the driver for one request and waits until it has made it."""
-    session.launch(*args)
+    session.launch(*args, env=env)
     session.wait_for_log(r"^done$")
 
 
@@ -78,6 +112,37 @@ def test_open_goes_to_the_default_handler(stowly):
             assert session.opened()[-1] == recorded, session.opened()
 
 
+def test_only_absolute_addresses_that_run_nothing_are_opened(stowly):
+    # Scripts, inline content and values that a launcher would take for an option never reach
+    # it; a file named like an option goes as a file URL, which no launcher reads as one.
+    with session_for(stowly) as session:
+        env = opener_on_path(session, RECORDING_OPENER.format(
+            log=os.path.join(session.root, "xdg-open.log")))
+        refused = ["--version", "file:--version", "javascript:alert(1)", "JavaScript:alert(2)",
+                   "data:text/html,<script>alert(3)</script>", "vbscript:msgbox(4)"]
+        for value in refused:
+            run_driver(session, "open", value, env=env)
+        path = make_file(session, "--version")
+        link = "https://example.com/page?x=1"
+        for value in (file_uri(path), link):
+            run_driver(session, "open", value, env=env)
+        harness.wait_until(lambda: len(opener_calls(session)) >= 2, what="two calls of xdg-open")
+        assert opener_calls(session) == [[file_uri(path)], [link]], opener_calls(session)
+
+
+def test_a_failed_launch_keeps_the_address_out_of_the_log(stowly):
+    # An xdg-open that cannot run: Qt's own report would name the whole address.
+    with session_for(stowly) as session:
+        env = opener_on_path(session, "#!/nonexistent/interpreter\n")
+        run_driver(session, "open", "https://example.com/reset?token=s3cr3t-t0ken", env=env)
+        session.wait_for_log(r"^Stowly: could not hand a https address to the desktop to open$")
+        assert "s3cr3t" not in session.log(), session.log()
+        path = make_file(session, "private", "diary.txt")
+        run_driver(session, "open", file_uri(path), env=env)
+        session.wait_for_log(r"^Stowly: could not hand a file address to the desktop to open$")
+        assert "diary" not in session.log(), session.log()
+
+
 def test_reveal_asks_the_file_manager(stowly):
     with session_for(stowly) as session:
         calls = os.path.join(session.root, "show-items.log")
@@ -121,6 +186,8 @@ if __name__ == "__main__":
         test_copy_file_offers_every_flavour,
         test_copy_link_is_plain_text,
         test_open_goes_to_the_default_handler,
+        test_only_absolute_addresses_that_run_nothing_are_opened,
+        test_a_failed_launch_keeps_the_address_out_of_the_log,
         test_reveal_asks_the_file_manager,
         test_reveal_without_file_manager_opens_the_folder,
     ]))

@@ -61,6 +61,38 @@ QJsonObject window(const QList<QJsonObject> &tabs, int selected)
     return {{QStringLiteral("tabs"), list}, {QStringLiteral("selected"), selected}};
 }
 
+// A window as Firefox stores a normal one: its outer rectangle on the screen.
+QJsonObject placed(QJsonObject window, const QRect &bounds)
+{
+    window.insert(QStringLiteral("sizemode"), QStringLiteral("normal"));
+    window.insert(QStringLiteral("screenX"), bounds.x());
+    window.insert(QStringLiteral("screenY"), bounds.y());
+    window.insert(QStringLiteral("width"), bounds.width());
+    window.insert(QStringLiteral("height"), bounds.height());
+    return window;
+}
+
+// The window in front: a normal one at `bounds`, or a maximized one when `bounds` is null;
+// `others` likewise.
+FrontWindow front(const QString &title, const QRect &bounds = {}, const QList<QRect> &others = {},
+                  bool placeKnown = true)
+{
+    const auto place = [](const QRect &r) {
+        WindowPlace p;
+        p.state = r.isNull() ? WindowPlace::State::maximized : WindowPlace::State::normal;
+        p.bounds = r;
+        p.frame = r;
+        return p;
+    };
+    FrontWindow window;
+    window.title = title;
+    if (placeKnown)
+        window.place = place(bounds);
+    for (const QRect &other : others)
+        window.others.append({QString(), place(other)});
+    return window;
+}
+
 QByteArray firefoxSession(const QList<QJsonObject> &windows, int selectedWindow = 1)
 {
     QJsonArray list;
@@ -109,6 +141,15 @@ public:
         int32(payload, tab);
         payload += QByteArray(12, '\0');
         return command(16, payload);
+    }
+    // show state 1 normal, 3 maximized
+    Snss &bounds(qint32 window, const QRect &r, qint32 showState = 1)
+    {
+        QByteArray payload;
+        for (const qint32 v : {window, qint32(r.x()), qint32(r.y()), qint32(r.width()),
+                               qint32(r.height()), showState})
+            int32(payload, v);
+        return command(14, payload);
     }
     Snss &activeWindow(qint32 window)
     {
@@ -166,77 +207,130 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("windowTitle");
+        QTest::addColumn<QRect>("frontBounds"); // null: the front window's place is not known
         QTest::addColumn<QString>("expected");
 
         const QJsonObject a = tab({{A, QStringLiteral("Page A")}});
         const QJsonObject b = tab({{B, QStringLiteral("Page B")}});
+        const QJsonObject c = tab({{C, QStringLiteral("Page C")}});
+        const QJsonObject otherA = tab({{C, QStringLiteral("Page A")}});
         const QJsonObject newTab =
             tab({{QStringLiteral("about:newtab"), QStringLiteral("New Tab")}});
-        QTest::newRow("selected tab, title unknown")
-            << firefoxSession({window({a, b}, 2)}) << QString() << B;
-        QTest::newRow("selected tab, title matches")
-            << firefoxSession({window({a, b}, 2)}) << QStringLiteral("Page B — Mozilla Firefox")
-            << B;
+        const QString titleA = QStringLiteral("Page A — Mozilla Firefox");
+        const QString titleB = QStringLiteral("Page B — Mozilla Firefox");
+        const QRect left(0, 0, 800, 600);
+        const QRect right(400, 100, 800, 600);
+        QTest::newRow("title names the selected tab")
+            << firefoxSession({window({a, b}, 2)}) << titleB << QRect() << B;
         QTest::newRow("title beats a stale selection")
-            << firefoxSession({window({a, b}, 1)}) << QStringLiteral("Page B — Mozilla Firefox")
-            << B;
+            << firefoxSession({window({a, b}, 1)}) << titleB << QRect() << B;
         QTest::newRow("title found in another window")
-            << firefoxSession(
-                   {window({a}, 1), window({tab({{C, QStringLiteral("Page C")}}), b}, 1)})
-            << QStringLiteral("Page B — Mozilla Firefox") << B;
-        QTest::newRow("longest title wins")
+            << firefoxSession({window({a}, 1), window({c, b}, 1)}) << titleB << QRect() << B;
+        QTest::newRow("page title with a separator of its own")
             << firefoxSession({window({tab({{C, QStringLiteral("Notes")}}),
                                        tab({{B, QStringLiteral("Notes - Draft")}})},
                                       1)})
-            << QStringLiteral("Notes - Draft — Mozilla Firefox") << B;
-        QTest::newRow("no title matches: the selection")
+            << QStringLiteral("Notes - Draft — Mozilla Firefox") << QRect() << B;
+        QTest::newRow("no title matches: nothing, never the selection")
             << firefoxSession({window({a, b}, 1)}) << QStringLiteral("(2) Page A — Mozilla Firefox")
-            << A;
+            << QRect() << QString();
+        QTest::newRow("private window")
+            << firefoxSession({window({a}, 1)})
+            << QStringLiteral("Page A — Mozilla Firefox Private Browsing") << QRect() << QString();
+        QTest::newRow("same title in two windows, two addresses")
+            << firefoxSession({window({a}, 1), window({otherA}, 1)}) << titleA << QRect()
+            << QString();
+        QTest::newRow("same title in two windows, one address")
+            << firefoxSession({window({a}, 1), window({b, a}, 1)}) << titleA << QRect() << A;
+        QTest::newRow("same title in two windows, the front one told by its place")
+            << firefoxSession({placed(window({a}, 1), left), placed(window({otherA}, 1), right)})
+            << titleA << right << C;
+        QTest::newRow("same title in one window, two addresses")
+            << firefoxSession({window({a, otherA}, 1)}) << titleA << QRect() << QString();
         QTest::newRow("history: the current entry")
             << firefoxSession({window(
                    {tab({{A, QStringLiteral("Page A")}, {B, QStringLiteral("Page B")}}, 1)}, 1)})
-            << QString() << A;
-        QTest::newRow("selected window")
-            << firefoxSession({window({a}, 1), window({b}, 1)}, 2) << QString() << B;
-        QTest::newRow("internal page selected")
-            << firefoxSession({window({a, newTab}, 2)}) << QString() << QString();
+            << titleA << QRect() << A;
+        QTest::newRow("history: not an entry behind")
+            << firefoxSession({window(
+                   {tab({{A, QStringLiteral("Page A")}, {B, QStringLiteral("Page B")}}, 1)}, 1)})
+            << titleB << QRect() << QString();
+        QTest::newRow("no window title")
+            << firefoxSession({window({a}, 1)}) << QString() << QRect() << QString();
+        QTest::newRow("another browser's title")
+            << firefoxSession({window({a}, 1)}) << QStringLiteral("Page A - Chromium") << QRect()
+            << QString();
         QTest::newRow("internal page named by the title")
             << firefoxSession({window({a, newTab}, 1)})
-            << QStringLiteral("New Tab — Mozilla Firefox") << QString();
+            << QStringLiteral("New Tab — Mozilla Firefox") << QRect() << QString();
         QTest::newRow("an untitled new tab while the file still shows a page")
-            << firefoxSession({window({a}, 1)}) << QStringLiteral("Mozilla Firefox") << QString();
+            << firefoxSession({window({a}, 1)}) << QStringLiteral("Mozilla Firefox") << QRect()
+            << QString();
         QTest::newRow("a local file")
             << firefoxSession({window(
                    {tab({{QStringLiteral("file:///etc/hosts"), QStringLiteral("hosts")}})}, 1)})
-            << QString() << QString();
+            << QStringLiteral("hosts — Mozilla Firefox") << QRect() << QString();
         QTest::newRow("escapes, null index, unknown members")
             << QByteArray("{\"version\":[\"sessionrestore\",1],\"windows\":[{\"tabs\":[{"
                           "\"entries\":[{\"url\":\"https:\\/\\/example.org\\/q\",\"title\":"
                           "\"Say \\\"hi\\\" \\u2014 \\ud83d\\ude00\",\"scroll\":{\"scroll\":"
                           "\"0,10\"},\"x\":[1.5e3,true,null]}],\"index\":null}],\"selected\":1,"
-                          "\"_closedTabs\":[]}],\"selectedWindow\":1}")
-            << QStringLiteral("Say \"hi\" \u2014 \U0001F600 \u2014 Mozilla Firefox")
+                          "\"screenX\":null,\"sizemode\":7,\"_closedTabs\":[]}],"
+                          "\"selectedWindow\":1}")
+            << QStringLiteral("Say \"hi\" \u2014 \U0001F600 \u2014 Mozilla Firefox") << QRect()
             << QStringLiteral("https://example.org/q");
-        QTest::newRow("no windows") << firefoxSession({}) << QString() << QString();
+        QTest::newRow("no windows") << firefoxSession({}) << titleA << QRect() << QString();
         QTest::newRow("trailing garbage")
-            << firefoxSession({window({a}, 1)}) + "}" << QString() << QString();
+            << firefoxSession({window({a}, 1)}) + "}" << titleA << QRect() << QString();
         QTest::newRow("nested too deep")
-            << QByteArray("{\"windows\":[],\"x\":") + QByteArray(100000, '[') << QString()
+            << QByteArray("{\"windows\":[],\"x\":") + QByteArray(100000, '[') << titleA << QRect()
             << QString();
-        QTest::newRow("not a session") << QByteArray("{\"foo\":1}") << QString() << QString();
-        QTest::newRow("not JSON") << QByteArray("windows: none") << QString() << QString();
+        QTest::newRow("not a session")
+            << QByteArray("{\"foo\":1}") << titleA << QRect() << QString();
+        QTest::newRow("not JSON") << QByteArray("windows: none") << titleA << QRect() << QString();
     }
 
     void firefox()
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, windowTitle);
+        QFETCH(QRect, frontBounds);
         QFETCH(QString, expected);
         QTemporaryDir home;
         const QString profile = home.path() + QStringLiteral("/profile");
         QVERIFY(write(profile + kRecovery, mozLz4(json)));
         BrowserTabReader reader(home.path(), home.path() + QStringLiteral("/.config"));
-        QCOMPARE(reader.firefoxURL(profile, windowTitle).value_or(QString()), expected);
+        const FrontWindow shown = front(windowTitle, frontBounds, {}, !frontBounds.isNull());
+        QCOMPARE(reader.firefoxURL(profile, shown).value_or(QString()), expected);
+    }
+
+    // A window not saved yet may be the one in front, showing another page under a stored
+    // title; a private window is never saved and counts for nothing.
+    void firefoxWindowsNotSavedYet()
+    {
+        BrowserSession session;
+        session.windows.append({{{A, QStringLiteral("Page A")}}, 0, {}});
+        session.selectedWindow = 0;
+        FrontWindow shown = front(QStringLiteral("Page A — Mozilla Firefox"));
+        QCOMPARE(BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox)
+                     .value_or(BrowserTab{})
+                     .url,
+                 A);
+        shown.others.append({QStringLiteral("Page C — Mozilla Firefox Private Browsing"), {}});
+        QCOMPARE(BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox)
+                     .value_or(BrowserTab{})
+                     .url,
+                 A);
+        shown.others.append({QStringLiteral("Page A — Mozilla Firefox"), {}});
+        QVERIFY(!BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox));
+        // Saved since the window came to the front: the session's selected window is this one.
+        shown.savedSinceFront = true;
+        QCOMPARE(BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox)
+                     .value_or(BrowserTab{})
+                     .url,
+                 A);
+        session.selectedWindow = -1;
+        QVERIFY(!BrowserSessions::pageOnShow(session, shown, BrowserFamily::firefox));
     }
 
     void firefoxBadFiles_data()
@@ -267,7 +361,7 @@ private Q_SLOTS:
         const QString profile = home.path() + QStringLiteral("/profile");
         QVERIFY(write(profile + kRecovery, data));
         BrowserTabReader reader(home.path(), home.path());
-        QVERIFY(!reader.firefoxURL(profile, QString()));
+        QVERIFY(!reader.firefoxURL(profile, front(QStringLiteral("Page A — Mozilla Firefox"))));
     }
 
     void firefoxRefusesLinksOutAndHugeFiles()
@@ -281,19 +375,19 @@ private Q_SLOTS:
         QVERIFY(
             QFile::link(home.path() + QStringLiteral("/elsewhere.jsonlz4"), profile + kRecovery));
         BrowserTabReader reader(home.path(), home.path());
-        QVERIFY(!reader.firefoxURL(profile, QString()));
+        QVERIFY(!reader.firefoxURL(profile, front(QStringLiteral("Page A — Mozilla Firefox"))));
         // Nor is a session folder that is a link out of the profile.
         QDir(profile).removeRecursively();
         QVERIFY(write(home.path() + QStringLiteral("/other/recovery.jsonlz4"), good));
         QDir().mkpath(profile);
         QVERIFY(QFile::link(home.path() + QStringLiteral("/other"),
                             profile + QStringLiteral("/sessionstore-backups")));
-        QVERIFY(!reader.firefoxURL(profile, QString()));
+        QVERIFY(!reader.firefoxURL(profile, front(QStringLiteral("Page A — Mozilla Firefox"))));
         // Over 64 MB (sparse, so the test stays quick): refused without being read.
         QDir(profile).removeRecursively();
         QVERIFY(write(profile + kRecovery, good));
         QVERIFY(QFile::resize(profile + kRecovery, 64 * 1024 * 1024 + 1));
-        QVERIFY(!reader.firefoxURL(profile, QString()));
+        QVERIFY(!reader.firefoxURL(profile, front(QStringLiteral("Page A — Mozilla Firefox"))));
     }
 
     void firefoxFollowsRewrites()
@@ -303,14 +397,20 @@ private Q_SLOTS:
         BrowserTabReader reader(home.path(), home.path());
         QVERIFY(write(profile + kRecovery,
                       mozLz4(firefoxSession({window({tab({{A, "Page A"}})}, 1)}))));
-        QCOMPARE(reader.firefoxURL(profile, QString()).value_or(QString()), A);
-        QCOMPARE(reader.firefoxURL(profile, QString()).value_or(QString()), A);
+        QCOMPARE(reader.firefoxURL(profile, front(QStringLiteral("Page A — Mozilla Firefox")))
+                     .value_or(QString()),
+                 A);
+        QCOMPARE(reader.firefoxURL(profile, front(QStringLiteral("Page A — Mozilla Firefox")))
+                     .value_or(QString()),
+                 A);
         // The browser replaces the file (a new one renamed over it): the new content counts.
         const QString next = profile + QStringLiteral("/sessionstore-backups/recovery.jsonlz4.tmp");
         QVERIFY(write(next, mozLz4(firefoxSession({window({tab({{B, "Page B"}})}, 1)}))));
         QVERIFY(::rename(QFile::encodeName(next).constData(),
                          QFile::encodeName(profile + kRecovery).constData()) == 0);
-        QCOMPARE(reader.firefoxURL(profile, QString()).value_or(QString()), B);
+        QCOMPARE(reader.firefoxURL(profile, front(QStringLiteral("Page B — Mozilla Firefox")))
+                     .value_or(QString()),
+                 B);
     }
 
     void firefoxProfiles()
@@ -355,11 +455,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("windowTitle");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("selected tab, title unknown") << twoTabs(1).data() << QString() << B;
-        QTest::newRow("selected tab, title matches")
-            << twoTabs(1).data() << QStringLiteral("Page B - Chromium") << B;
-        QTest::newRow("title beats a stale selection")
-            << twoTabs(0).data() << QStringLiteral("Page B - Chromium") << B;
+        const QString titleA = QStringLiteral("Page A - Chromium");
+        const QString titleB = QStringLiteral("Page B - Chromium");
+        QTest::newRow("title names the selected tab") << twoTabs(1).data() << titleB << B;
+        QTest::newRow("title beats a stale selection") << twoTabs(0).data() << titleB << B;
         QTest::newRow("the latest navigation of a tab")
             << twoTabs(0)
                    .navigation(10, 1, C, QStringLiteral("Page C"))
@@ -372,9 +471,14 @@ private Q_SLOTS:
                    .selectedNavigation(10, 1)
                    .selectedNavigation(10, 0)
                    .data()
-            << QString() << A;
-        QTest::newRow("a closed tab is gone") << twoTabs(1).tabClosed(11).selectedTab(1, 0).data()
-                                              << QStringLiteral("Page B - Chromium") << A;
+            << titleA << A;
+        QTest::newRow("a closed tab is gone")
+            << twoTabs(1).tabClosed(11).selectedTab(1, 0).data() << titleB << QString();
+        QTest::newRow("no title matches: nothing, never the selection")
+            << twoTabs(1).data() << QStringLiteral("Page Z - Chromium") << QString();
+        QTest::newRow("the selected tab logged without its title")
+            << twoTabs(0).navigation(10, 0, A, QString()).data()
+            << QStringLiteral("Page Z - Chromium") << A;
         QTest::newRow("new-tab page")
             << twoTabs(0)
                    .tabWindow(1, 12)
@@ -386,17 +490,16 @@ private Q_SLOTS:
         QTest::newRow("untitled page on screen, a page in the log")
             << twoTabs(0).data() << QStringLiteral("Chromium") << QString();
         QTest::newRow("cut short in the last command")
-            << twoTabs(0).selectedTab(1, 1).data().chopped(3) << QString() << A;
+            << twoTabs(0).selectedTab(1, 1).data().chopped(3) << titleA << A;
         QTest::newRow("version with marker")
             << Snss(3).tabWindow(1, 10).navigation(10, 0, A, "Page A").command(255, {}).data()
-            << QString() << A;
-        QTest::newRow("encrypted")
-            << Snss(2).tabWindow(1, 10).navigation(10, 0, A, "A").data() << QString() << QString();
+            << titleA << A;
+        QTest::newRow("encrypted") << Snss(2).tabWindow(1, 10).navigation(10, 0, A, "Page A").data()
+                                   << titleA << QString();
         QTest::newRow("garbage after the header")
-            << QByteArray("SNSS\1\0\0\0") + QByteArray(200, '\xff') << QString() << QString();
-        QTest::newRow("foreign file")
-            << QByteArray("PK\3\4 not a session") << QString() << QString();
-        QTest::newRow("empty") << QByteArray() << QString() << QString();
+            << QByteArray("SNSS\1\0\0\0") + QByteArray(200, '\xff') << titleA << QString();
+        QTest::newRow("foreign file") << QByteArray("PK\3\4 not a session") << titleA << QString();
+        QTest::newRow("empty") << QByteArray() << titleA << QString();
     }
 
     void chromium()
@@ -413,8 +516,70 @@ private Q_SLOTS:
         QTest::qWait(20);
         QVERIFY(write(profile + QStringLiteral("/Sessions/Session_13350000000000001"), data));
         BrowserTabReader reader(home.path(), home.path());
-        QCOMPARE(reader.chromiumURL({userData, profile}, windowTitle).value_or(QString()),
+        QCOMPARE(reader.chromiumURL({userData, profile}, front(windowTitle)).value_or(QString()),
                  expected);
+    }
+
+    // Chromium titles incognito windows as normal ones: the window in front must be one the log
+    // holds, told by where it is, before any of its pages is offered.
+    void chromiumWindows_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QRect>("frontBounds"); // null: maximized
+        QTest::addColumn<QList<QRect>>("others");
+        QTest::addColumn<QString>("expected");
+
+        const QRect first(10, 10, 1050, 780);
+        const QRect second(20, 20, 1050, 780);
+        // Window 1 (A) at `first`; window 2 (tab 20: a page titled as A, at C) at `second`.
+        const auto twoWindows = [&](qint32 firstState, qint32 secondState) {
+            Snss log = twoTabs(0).bounds(1, first, firstState);
+            log.tabWindow(2, 20).tabIndex(20, 0).navigation(20, 0, C, QStringLiteral("Page A"));
+            return log.selectedTab(2, 0).bounds(2, second, secondState).data();
+        };
+        const QByteArray oneWindow = twoTabs(0).bounds(1, first).data();
+        QTest::newRow("the only window, alone") << oneWindow << first << QList<QRect>{} << A;
+        QTest::newRow("the logged window under a title bar, beside an incognito one")
+            << oneWindow << first.adjusted(0, 32, 0, 0) << QList<QRect>{second} << A;
+        QTest::newRow("the logged window beside an incognito one")
+            << oneWindow << first << QList<QRect>{second} << A;
+        QTest::newRow("an incognito window beside the logged one")
+            << oneWindow << second << QList<QRect>{first} << QString();
+        QTest::newRow("the only window, moved since it was logged")
+            << oneWindow << second << QList<QRect>{} << A;
+        QTest::newRow("an incognito window where the logged one is")
+            << oneWindow << first << QList<QRect>{first} << QString();
+        QTest::newRow("maximized beside a maximized incognito window")
+            << twoTabs(0).bounds(1, first, 3).data() << QRect() << QList<QRect>{QRect()}
+            << QString();
+        QTest::newRow("maximized beside a normal window")
+            << twoTabs(0).bounds(1, first, 3).data() << QRect() << QList<QRect>{second} << A;
+        QTest::newRow("two logged windows: the first")
+            << twoWindows(1, 1) << first << QList<QRect>{second} << A;
+        QTest::newRow("two logged windows: the second")
+            << twoWindows(1, 1) << second << QList<QRect>{first} << C;
+        QTest::newRow("two logged windows, neither where the front one is")
+            << twoWindows(1, 1) << QRect(300, 300, 500, 500) << QList<QRect>{first, second}
+            << QString();
+        QTest::newRow("two logged windows: the maximized one")
+            << twoWindows(1, 3) << QRect() << QList<QRect>{first} << C;
+        QTest::newRow("two logged windows, both maximized")
+            << twoWindows(3, 3) << QRect() << QList<QRect>{QRect()} << QString();
+    }
+
+    void chromiumWindows()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QRect, frontBounds);
+        QFETCH(QList<QRect>, others);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        const QString userData = home.path() + QStringLiteral("/chromium");
+        const QString profile = userData + QStringLiteral("/Default");
+        QVERIFY(write(profile + QStringLiteral("/Sessions/Session_13350000000000001"), data));
+        BrowserTabReader reader(home.path(), home.path());
+        const FrontWindow shown = front(QStringLiteral("Page A - Chromium"), frontBounds, others);
+        QCOMPARE(reader.chromiumURL({userData, profile}, shown).value_or(QString()), expected);
     }
 
     void chromiumProfiles()
@@ -487,20 +652,15 @@ private Q_SLOTS:
         QVERIFY(write(userData + QStringLiteral("/DevToolsActivePort"),
                       QByteArray::number(ntohs(address.sin_port)) + "\n/devtools/browser/x\n"));
         BrowserTabReader reader(home.path(), home.path());
-        QCOMPARE(reader
-                     .chromiumURL({userData, userData + QStringLiteral("/Default")},
-                                  QStringLiteral("Page C - Chromium"))
+        const FrontWindow shown = front(QStringLiteral("Page C - Chromium"));
+        QCOMPARE(reader.chromiumURL({userData, userData + QStringLiteral("/Default")}, shown)
                      .value_or(QString()),
                  C);
         answer.join();
         ::close(server);
         QCOMPARE(requests.load(), 1);
-        // The service gone (the port closed): the log's selection, as without it.
-        QCOMPARE(reader
-                     .chromiumURL({userData, userData + QStringLiteral("/Default")},
-                                  QStringLiteral("Page C - Chromium"))
-                     .value_or(QString()),
-                 A);
+        // The service gone (the port closed): nothing, as without it; never the log's selection.
+        QVERIFY(!reader.chromiumURL({userData, userData + QStringLiteral("/Default")}, shown));
     }
 
     void processes()
@@ -520,41 +680,7 @@ private Q_SLOTS:
         seen.pid = ::getpid();
         seen.processStart = *BrowserTabReader::processStart(::getpid()) + 1;
         BrowserTabReader reader;
-        QVERIFY(!reader.currentURL(seen, QString()));
-    }
-
-    // Without a window to go by: the running browser whose session changed last, its selection.
-    void newestSessionWithoutWindows()
-    {
-        QTemporaryDir home;
-        const QString config = home.path() + QStringLiteral("/.config");
-        const QString firefoxRoot = home.path() + QStringLiteral("/.mozilla/firefox");
-        const QByteArray pid = QByteArray::number(qint64(::getpid()));
-        BrowserTabReader reader(home.path(), config);
-        QVERIFY(!reader.newestURL());
-
-        QVERIFY(write(firefoxRoot + QStringLiteral("/profiles.ini"),
-                      "[Profile0]\nName=default\nIsRelative=1\nPath=p.default\nDefault=1\n"));
-        QVERIFY(write(firefoxRoot + QStringLiteral("/p.default") + kRecovery,
-                      mozLz4(firefoxSession({window({tab({{A, "Page A"}})}, 1)}))));
-        // Not running (no lock): not a candidate.
-        QVERIFY(!reader.newestURL());
-        QVERIFY(QFile::link(QStringLiteral("127.0.1.1:+") + pid,
-                            firefoxRoot + QStringLiteral("/p.default/lock")));
-        QCOMPARE(reader.newestURL().value_or(QString()), A);
-
-        QTest::qWait(20);
-        const QString chromium = config + QStringLiteral("/chromium");
-        QVERIFY(write(chromium + QStringLiteral("/Default/Sessions/Session_1"), twoTabs(1).data()));
-        QVERIFY(QFile::link(QStringLiteral("host-") + pid,
-                            chromium + QStringLiteral("/SingletonLock")));
-        QCOMPARE(reader.newestURL().value_or(QString()), B);
-
-        // Firefox writes again: it is the one in use now.
-        QTest::qWait(20);
-        QVERIFY(write(firefoxRoot + QStringLiteral("/p.default") + kRecovery,
-                      mozLz4(firefoxSession({window({tab({{C, "Page C"}})}, 1)}))));
-        QCOMPARE(reader.newestURL().value_or(QString()), C);
+        QVERIFY(!reader.currentURL(seen, front(QStringLiteral("Page A — Mozilla Firefox"))));
     }
 
     void families_data()

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void fileExists();
     void url_data();
     void url();
+    void refusedScheme_data();
+    void refusedScheme();
 
 private:
     // "~" in a table cell stands for the temporary home folder.
@@ -430,6 +432,10 @@ void TestResourceNaming::url_data()
     QTest::newRow("link") << false << "https://example.org/a?b=c"
                           << QUrl("https://example.org/a?b=c");
     QTest::newRow("unparsable link") << false << "https://exa mple.org" << QUrl();
+    // Nothing that a launcher could read as an option, or that names a file of some folder.
+    QTest::newRow("relative file path") << true << "--version" << QUrl();
+    QTest::newRow("link without a scheme") << false << "--version" << QUrl();
+    QTest::newRow("relative link") << false << "example.org/a" << QUrl();
 }
 
 void TestResourceNaming::url()
@@ -443,6 +449,49 @@ void TestResourceNaming::url()
     QCOMPARE(r.url().isValid(), expected.isValid());
     if (expected.isValid())
         QCOMPARE(r.url(), expected);
+}
+
+void TestResourceNaming::refusedScheme_data()
+{
+    QTest::addColumn<bool>("isFile");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("javascript") << false << "javascript:alert(1)"
+                                << "javascript";
+    QTest::newRow("upper case") << false << "JaVaScRiPt:alert(1)"
+                                << "javascript";
+    QTest::newRow("blanks and tabs in it") << false << " java\tscript :alert(1)"
+                                           << "javascript";
+    QTest::newRow("data") << false << "data:text/html,<script>alert(1)</script>"
+                          << "data";
+    QTest::newRow("vbscript") << false << "vbscript:msgbox(1)"
+                              << "vbscript";
+    QTest::newRow("blob") << false << "blob:https://example.org/0a1b"
+                          << "blob";
+    QTest::newRow("view-source") << false << "view-source:https://example.org"
+                                 << "view-source";
+    QTest::newRow("https") << false << "https://example.org/javascript:x"
+                           << "";
+    QTest::newRow("mailto") << false << "mailto:someone@example.org"
+                            << "";
+    QTest::newRow("an app's own scheme") << false << "zoommtg://zoom.us/join?x=1"
+                                         << "";
+    QTest::newRow("no scheme") << false << "--version"
+                               << "";
+    QTest::newRow("a file named like one") << true << "/tmp/javascript:x"
+                                           << "";
+}
+
+void TestResourceNaming::refusedScheme()
+{
+    QFETCH(bool, isFile);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    Resource r;
+    r.kind = isFile ? ResourceKind::file : ResourceKind::link;
+    r.value = value;
+    QCOMPARE(r.refusedScheme(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestResourceNaming)

@@ -97,6 +97,11 @@ private Q_SLOTS:
             << QStringList{"text/uri-list", "text/plain"}
             << QList<QByteArray>{"# nothing\r\n", "example.org"}
             << QStringList{"https://example.org"};
+        QTest::newRow("links that run code or carry content are left out")
+            << QStringList{"text/uri-list"}
+            << QList<QByteArray>{"javascript:alert(1)\r\nhttps://example.org/a\r\n"
+                                 "data:text/html,<b>x</b>\r\nVBScript:msgbox(1)\r\n"}
+            << QStringList{"https://example.org/a"};
         QTest::newRow("nothing usable") << QStringList{"text/plain", "image/png"}
                                         << QList<QByteArray>{"hello", "\x89PNG"} << QStringList{};
     }
@@ -403,6 +408,31 @@ private Q_SLOTS:
         store->revealInFinder(f);
         store->revealInFinder(l);
         QCOMPARE(desktop.revealed, QStringList{a});
+    }
+
+    // A script or content link is refused when added; one already in the spaces file stays
+    // (nothing read is lost) but is never opened, and a file value that is no absolute path
+    // never reaches the desktop.
+    void scriptLinksAreNeverAddedOrOpened()
+    {
+        RecordingDesktop desktop;
+        Fixture fx;
+        const Resource script = link(QStringLiteral("S"), QStringLiteral("javascript:alert(1)"));
+        Resource option = file(QStringLiteral("/unused"));
+        option.value = QStringLiteral("--version");
+        auto store = fx.makeStore({space(QStringLiteral("A"), {script, option})}, 0, &desktop);
+        QCOMPARE(store->activeSpace().resources.size(), 2);
+
+        QMimeData drop;
+        drop.setData(QStringLiteral("text/uri-list"), "data:text/html,<b>x</b>\r\n");
+        store->handleDrop(&drop);
+        QCOMPARE(store->activeSpace().resources.size(), 2);
+        QCOMPARE(store->toast(), QStringLiteral("Won't add data: links"));
+
+        store->open(script);
+        QCOMPARE(store->toast(), QStringLiteral("Won't open javascript: links"));
+        store->open(option);
+        QVERIFY(desktop.opened.isEmpty());
     }
 
     // The timers are checked by ordering, not by measuring: a probe due between the first
