@@ -131,7 +131,7 @@ std::optional<Store::FileVersion> statVersion(const QString &path)
     if (::stat(encoded.constData(), &st) == 0)
         return versionOf(st);
     // A link to nothing counts as nothing, as for reading.
-    if (errno == ENOENT)
+    if (errno == ENOENT || errno == ENOTDIR)
         return std::nullopt;
     // Something is there that cannot be looked into (a loop of links, no permission).
     return ::lstat(encoded.constData(), &st) == 0 ? versionOf(st) : Store::FileVersion{};
@@ -259,7 +259,7 @@ Store::FileRead Store::readSpacesFile() const
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         // A missing file (or a link to nothing) is a first launch; nothing is there to keep.
-        if (errno == ENOENT)
+        if (errno == ENOENT || errno == ENOTDIR)
             return out;
         out.state = FileRead::State::unreadable;
         struct stat st {};

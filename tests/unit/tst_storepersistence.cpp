@@ -462,7 +462,6 @@ private Q_SLOTS:
             const QByteArray compact =
                 SnapshotCodec::encode(snapshot, SnapshotCodec::Layout::compact);
             QVERIFY(compact.size() <= limit);
-            QVERIFY(SnapshotCodec::encode(snapshot).size() > limit);
             writeAll(m_file, compact);
         }
         snapshot = Snapshot();
@@ -470,6 +469,7 @@ private Q_SLOTS:
         Store store(nullptr);
         QCOMPARE(store.spaces().first().resources.size(), count);
         store.switchTo(1);
+        // Said only when the indented form is over the limit.
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
                                             "^Stowly: the spaces file is written without "
                                             "indentation; indented it would take \\d+ bytes")));
