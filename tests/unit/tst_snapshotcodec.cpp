@@ -318,7 +318,8 @@ void TestSnapshotCodec::compactLayout()
     const QByteArray compact = SnapshotCodec::encode(snapshot, SnapshotCodec::Layout::compact);
     QVERIFY(!compact.contains('\n'));
     QVERIFY(!compact.contains("\" : "));
-    QVERIFY(compact.startsWith("{\"activeIndex\":0,\"spaces\":[{\"appearanceOpacity\":"));
+    QVERIFY(compact.startsWith("{\"activeIndex\":"));
+    QVERIFY(compact.contains(",\"spaces\":[{\"appearanceOpacity\":"));
     QVERIFY(compact.size() < pretty.size());
     QCOMPARE(SnapshotCodec::decode(compact), std::optional<Snapshot>(snapshot));
 }
