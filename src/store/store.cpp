@@ -415,6 +415,12 @@ void Store::takeInFileChanges()
                            .arg(outcome.oursLost)
                            .arg(*kept));
             notify(QStringLiteral("Conflicting changes kept in ") + QFileInfo(*kept).fileName());
+        } else {
+            // Stowly's version could not be kept (a full disk): it stays as it is, and the
+            // file's version is moved aside instead, which needs no room, before the next save.
+            m_setAsideAs = QStringLiteral("conflict");
+            scheduleSave();
+            return;
         }
     }
     if (outcome.theirsLost > 0)
