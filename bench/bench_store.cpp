@@ -1,5 +1,7 @@
-// The Store's recurring costs: ranking a large Space for a typed query, and a tag sync that
-// finds nothing to change (what every tag-monitor refresh costs once the Spaces are in step).
+// The Store's recurring costs: ranking a large Space for a typed query, a tag sync that finds
+// nothing to change (what every tag-monitor refresh costs once the Spaces are in step), and the
+// spaces file at 50 Spaces x 200: a panel close that changed nothing, a real change saved, and
+// another program's change taken in (reloaded, or merged with one of Stowly's own).
 
 #include "model/snapshotcodec.h"
 #include "prefs/userdefaults.h"
@@ -168,6 +170,65 @@ void benchTagSync(const QString &folder)
     std::printf("BENCH tagsync.nochange_ms %.3f ms\n", ms);
 }
 
+void benchSpacesFile(const QString &folder)
+{
+    QList<Space> spaces;
+    for (int s = 0; s < 50; ++s) {
+        Space space;
+        space.name = space.finderTag = QStringLiteral("Space %1").arg(s);
+        space.color = SpaceColor::blue;
+        for (int r = 0; r < 200; ++r) {
+            Resource link;
+            link.kind = ResourceKind::link;
+            link.name = QStringLiteral("Page %1").arg(r);
+            link.value = QStringLiteral("https://") +
+                         QString::fromLatin1(kSites[r % std::size(kSites)]).arg(s * 1000 + r);
+            space.resources.append(link);
+        }
+        spaces.append(space);
+    }
+    const QString file = folder + QStringLiteral("/file/stowly.json");
+    writeSpaces(file, spaces);
+    Store store(nullptr, nullptr, file);
+
+    const double unchanged = medianMs(9, [&] { store.saveNow(); });
+    std::printf("BENCH spacesfile.close_unchanged_ms %.3f ms\n", unchanged);
+
+    int round = 0;
+    const double changed = medianMs(9, [&] {
+        store.setColorIntensity(0.1 + 0.01 * ++round, spaces.first().id);
+        store.saveNow();
+    });
+    std::printf("BENCH spacesfile.save_change_ms %.3f ms\n", changed);
+
+    // Another program renames a Space; Stowly has (or has not) a change of its own meanwhile.
+    const auto otherWrite = [&] {
+        QList<Space> theirs = store.spaces();
+        theirs[1].name = QStringLiteral("Renamed %1").arg(++round);
+        writeSpaces(file, theirs);
+    };
+    const double reload = medianMs(9, [&] {
+        otherWrite();
+        const auto start = std::chrono::steady_clock::now();
+        store.takeInFileChanges();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    });
+    std::printf("BENCH spacesfile.takein_reload_ms %.3f ms\n", reload);
+    const double merge = medianMs(9, [&] {
+        store.setColorIntensity(0.1 + 0.01 * ++round, spaces.first().id);
+        otherWrite();
+        const auto start = std::chrono::steady_clock::now();
+        store.takeInFileChanges();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        store.saveNow();
+        return ms;
+    });
+    std::printf("BENCH spacesfile.takein_merge_ms %.3f ms\n", merge);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -181,5 +242,6 @@ int main(int argc, char **argv)
 
     benchSearch(home.path());
     benchTagSync(home.path());
+    benchSpacesFile(home.path());
     return 0;
 }

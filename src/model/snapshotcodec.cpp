@@ -665,6 +665,7 @@ private:
         });
         if (!kind || !name || !value)
             unreadable();
+        m_inventedIds = m_inventedIds || !id;
         return Resource{.id = id ? *id : QUuid::createUuid(),
                         .kind = *kind,
                         .name = std::move(*name),
@@ -722,6 +723,7 @@ private:
         if (!name)
             unreadable();
         QString tag = finderTag ? std::move(*finderTag) : *name;
+        m_inventedIds = m_inventedIds || !id;
         return Space{.id = id ? *id : QUuid::createUuid(),
                      .name = std::move(*name),
                      .finderTag = std::move(tag),
@@ -735,6 +737,10 @@ private:
     const char *m_p;
     const char *m_end;
     int m_depth = 0;
+
+public:
+    // A Space or Resource had no id, so it got a new random one.
+    bool m_inventedIds = false;
 };
 
 // --- writing ---------------------------------------------------------------------------------
@@ -742,7 +748,7 @@ private:
 // Appends to a buffer that grows geometrically; the text is written in place, no temporaries.
 class Writer {
 public:
-    explicit Writer(qsizetype estimate) { m_out.resize(estimate); }
+    Writer(qsizetype estimate, bool pretty) : m_pretty(pretty) { m_out.resize(estimate); }
 
     QByteArray take()
     {
@@ -756,21 +762,30 @@ public:
         m_size += static_cast<qsizetype>(text.size());
     }
 
-    void indent(int level)
+    // A line break and the indentation of the next line; nothing in the compact layout.
+    void newline(int level)
     {
-        std::memset(room(level * 2), ' ', static_cast<size_t>(level * 2));
-        m_size += level * 2;
+        if (!m_pretty)
+            return;
+        char *w = room(level * 2 + 1);
+        *w = '\n';
+        std::memset(w + 1, ' ', static_cast<size_t>(level * 2));
+        m_size += level * 2 + 1;
     }
 
-    void key(int level, std::string_view name)
+    void key(std::string_view name)
     {
-        indent(level);
         char *w = room(static_cast<qsizetype>(name.size()) + 5);
         *w++ = '"';
         std::memcpy(w, name.data(), name.size());
         w += name.size();
-        std::memcpy(w, "\" : ", 4);
-        m_size += static_cast<qsizetype>(name.size()) + 5;
+        if (m_pretty) {
+            std::memcpy(w, "\" : ", 4);
+            m_size += static_cast<qsizetype>(name.size()) + 5;
+        } else {
+            std::memcpy(w, "\":", 2);
+            m_size += static_cast<qsizetype>(name.size()) + 3;
+        }
     }
 
     void string(QStringView text)
@@ -888,42 +903,48 @@ private:
 
     QByteArray m_out;
     qsizetype m_size = 0;
+    bool m_pretty;
 };
 
+// Each object opens on the current line; its keys go one per line, one level deeper.
 void writeResource(Writer &out, int level, const Resource &r)
 {
-    out.indent(level);
-    out.raw("{\n");
-    out.key(level + 1, "fromFinderTag");
-    out.raw(r.fromFinderTag ? "true,\n" : "false,\n");
-    out.key(level + 1, "id");
+    out.raw("{");
+    out.newline(level + 1);
+    out.key("fromFinderTag");
+    out.raw(r.fromFinderTag ? "true," : "false,");
+    out.newline(level + 1);
+    out.key("id");
     out.uuid(r.id);
-    out.raw(",\n");
-    out.key(level + 1, "kind");
-    out.raw(r.kind == ResourceKind::file ? "\"file\",\n" : "\"link\",\n");
-    out.key(level + 1, "name");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("kind");
+    out.raw(r.kind == ResourceKind::file ? "\"file\"," : "\"link\",");
+    out.newline(level + 1);
+    out.key("name");
     out.string(r.name);
-    out.raw(",\n");
-    out.key(level + 1, "value");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("value");
     out.string(r.value);
-    out.raw("\n");
-    out.indent(level);
+    out.newline(level);
     out.raw("}");
 }
 
 void writeTodo(Writer &out, int level, const Todo &t)
 {
-    out.indent(level);
-    out.raw("{\n");
-    out.key(level + 1, "done");
-    out.raw(t.done ? "true,\n" : "false,\n");
-    out.key(level + 1, "id");
+    out.raw("{");
+    out.newline(level + 1);
+    out.key("done");
+    out.raw(t.done ? "true," : "false,");
+    out.newline(level + 1);
+    out.key("id");
     out.uuid(t.id);
-    out.raw(",\n");
-    out.key(level + 1, "text");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("text");
     out.string(t.text);
-    out.raw("\n");
-    out.indent(level);
+    out.newline(level);
     out.raw("}");
 }
 
@@ -934,12 +955,14 @@ void writeArray(Writer &out, int level, const QList<T> &items, Write write)
         out.raw("[]");
         return;
     }
-    out.raw("[\n");
+    out.raw("[");
     for (qsizetype i = 0; i < items.size(); ++i) {
+        out.newline(level + 1);
         write(out, level + 1, items[i]);
-        out.raw(i + 1 < items.size() ? ",\n" : "\n");
+        if (i + 1 < items.size())
+            out.raw(",");
     }
-    out.indent(level);
+    out.newline(level);
     out.raw("]");
 }
 
@@ -949,33 +972,39 @@ void writeSpace(Writer &out, int level, const Space &s)
     const double opacity = std::isnan(s.appearanceOpacity)
                                ? kDefaultOpacity
                                : std::clamp(s.appearanceOpacity, 0.0, 1.0);
-    out.indent(level);
-    out.raw("{\n");
-    out.key(level + 1, "appearanceOpacity");
+    out.raw("{");
+    out.newline(level + 1);
+    out.key("appearanceOpacity");
     out.number(opacity);
-    out.raw(",\n");
-    out.key(level + 1, "color");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("color");
     out.string(SpaceColors::name(s.color));
-    out.raw(",\n");
-    out.key(level + 1, "finderTag");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("finderTag");
     out.string(s.finderTag);
-    out.raw(",\n");
-    out.key(level + 1, "id");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("id");
     out.uuid(s.id);
-    out.raw(",\n");
-    out.key(level + 1, "name");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("name");
     out.string(s.name);
-    out.raw(",\n");
-    out.key(level + 1, "note");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("note");
     out.string(s.note);
-    out.raw(",\n");
-    out.key(level + 1, "resources");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("resources");
     writeArray(out, level + 1, s.resources, writeResource);
-    out.raw(",\n");
-    out.key(level + 1, "todos");
+    out.raw(",");
+    out.newline(level + 1);
+    out.key("todos");
     writeArray(out, level + 1, s.todos, writeTodo);
-    out.raw("\n");
-    out.indent(level);
+    out.newline(level);
     out.raw("}");
 }
 
@@ -983,16 +1012,20 @@ void writeSpace(Writer &out, int level, const Space &s)
 
 namespace SnapshotCodec {
 
-std::optional<Snapshot> decode(const QByteArray &json)
+std::optional<Snapshot> decode(const QByteArray &json, bool *inventedIds)
 {
     try {
-        return Reader(json.constData(), json.constData() + json.size()).snapshot();
+        Reader reader(json.constData(), json.constData() + json.size());
+        Snapshot snapshot = reader.snapshot();
+        if (inventedIds)
+            *inventedIds = reader.m_inventedIds;
+        return snapshot;
     } catch (const Unreadable &) {
         return std::nullopt;
     }
 }
 
-QByteArray encode(const Snapshot &snapshot)
+QByteArray encode(const Snapshot &snapshot, Layout layout)
 {
     qsizetype estimate = 64;
     for (const Space &s : snapshot.spaces) {
@@ -1000,14 +1033,18 @@ QByteArray encode(const Snapshot &snapshot)
         for (const Resource &r : s.resources)
             estimate += 200 + r.name.size() + r.value.size();
     }
-    Writer out(estimate);
-    out.raw("{\n");
-    out.key(1, "activeIndex");
+    const bool pretty = layout == Layout::pretty;
+    Writer out(estimate, pretty);
+    out.raw("{");
+    out.newline(1);
+    out.key("activeIndex");
     out.number(snapshot.activeIndex);
-    out.raw(",\n");
-    out.key(1, "spaces");
+    out.raw(",");
+    out.newline(1);
+    out.key("spaces");
     writeArray(out, 1, snapshot.spaces, writeSpace);
-    out.raw("\n}\n");
+    out.newline(0);
+    out.raw(pretty ? "}\n" : "}");
     return out.take();
 }
 

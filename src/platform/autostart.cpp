@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kEntryName = QStringLiteral("io.stowly.Stowly.desktop");
@@ -56,15 +60,32 @@ bool Autostart::isEnabled() const
 bool Autostart::setEnabled(bool enabled)
 {
     const QString path = entryPath();
+    const QByteArray encodedPath = QFile::encodeName(path);
     if (!enabled)
-        return !QFileInfo::exists(path) || QFile::remove(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return ::unlink(encodedPath.constData()) == 0 || errno == ENOENT;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A new file in the folder renamed over the entry's name: whatever sits at that name (a
+    // symbolic link put there to make Stowly overwrite another file, say) is replaced itself,
+    // never written through. QSaveFile would follow such a link.
+    QTemporaryFile file(folder + QStringLiteral("/.") + kEntryName + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return false;
-    file.write(entryText(m_program));
-    return file.commit();
+    const QByteArray text = entryText(m_program);
+    // The mode desktop entries have; one the user gave an entry already there stays.
+    struct stat existing {};
+    const mode_t mode =
+        ::lstat(encodedPath.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+            ? (existing.st_mode & 07777)
+            : 0644;
+    if (file.write(text) != text.size() || !file.flush() || ::fchmod(file.handle(), mode) != 0 ||
+        ::fsync(file.handle()) != 0)
+        return false;
+    if (::rename(QFile::encodeName(file.fileName()).constData(), encodedPath.constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 QString Autostart::execArgument(const QString &program)

@@ -1,8 +1,13 @@
 #include "prefs/userdefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 std::unique_ptr<QSettings> settings()
@@ -22,6 +27,17 @@ QVariant value(const QString &key)
 void setValue(const QString &key, const QVariant &value)
 {
     const auto s = settings();
+    // The record names the user's files and sites: a new file is the user's alone. QSettings
+    // replaces the file keeping the mode of the one it replaces, so creating it first is enough,
+    // and a mode the user chose stays.
+    const QByteArray path = QFile::encodeName(s->fileName());
+    if (!QFileInfo::exists(s->fileName()) &&
+        QDir().mkpath(QFileInfo(s->fileName()).absolutePath())) {
+        const int fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     s->setValue(key, value);
     s->sync();
 }

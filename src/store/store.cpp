@@ -2,6 +2,8 @@
 
 #include "model/snapshotcodec.h"
 #include "platform/log.h"
+#include "store/spacesfilewatcher.h"
+#include "store/spacesmerge.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,21 +14,29 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr int kSaveDelayMs = 300;
 constexpr int kToastMs = 1800;
-// Far beyond any real spaces file; a larger one is not read into memory.
+// Far beyond any real spaces file; a larger one is not read into memory, and none is written.
 constexpr qint64 kLargestSpacesFile = 64 * 1024 * 1024;
+// Another program's writes: looked at once quiet this long, at the latest this long after the
+// first.
+constexpr qint64 kFileCheckQuietMs = 100;
+constexpr qint64 kFileCheckLatestMs = 1000;
 
 // One "Default" Space: what a first launch, or a file that cannot be read, starts from.
 const Space &seedSpace()
@@ -80,17 +90,81 @@ bool isSaveLeftover(QStringView suffix, const QByteArray &path)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
-    static const QByteArray kStart = [] {
-        const QByteArray empty = SnapshotCodec::encode(Snapshot{});
-        return empty.left(empty.indexOf(':'));
+    // Either layout Stowly writes.
+    static const std::array<QByteArray, 2> kStarts = [] {
+        std::array<QByteArray, 2> starts;
+        for (const auto layout : {SnapshotCodec::Layout::pretty, SnapshotCodec::Layout::compact}) {
+            const QByteArray empty = SnapshotCodec::encode(Snapshot{}, layout);
+            starts[layout == SnapshotCodec::Layout::pretty ? 0 : 1] =
+                empty.left(empty.indexOf(':'));
+        }
+        return starts;
     }();
     char start[64];
-    const ssize_t count = ::read(fd, start, size_t(kStart.size()));
+    const ssize_t count = ::read(fd, start, size_t(kStarts[0].size()));
     if (count < 0)
         return false;
-    return std::memcmp(start, kStart.constData(), size_t(count)) == 0 &&
-           (count == kStart.size() || st.st_size == count);
+    return std::any_of(kStarts.cbegin(), kStarts.cend(), [&](const QByteArray &kStart) {
+        const ssize_t n = std::min<ssize_t>(count, kStart.size());
+        return std::memcmp(start, kStart.constData(), size_t(n)) == 0 &&
+               (n == kStart.size() || st.st_size == count);
+    });
 }
+
+qint64 monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+Store::FileVersion versionOf(const struct stat &st)
+{
+    return Store::FileVersion{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                              qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The version at `path` (past a link), none when nothing is there.
+std::optional<Store::FileVersion> statVersion(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(encoded.constData(), &st) == 0)
+        return versionOf(st);
+    // A link to nothing counts as nothing, as for reading.
+    if (errno == ENOENT || errno == ENOTDIR)
+        return std::nullopt;
+    // Something is there that cannot be looked into (a loop of links, no permission).
+    return ::lstat(encoded.constData(), &st) == 0 ? versionOf(st) : Store::FileVersion{};
+}
+
+// An advisory lock on the data folder while a save looks at the file and replaces it, so that
+// two Stowly processes sharing the folder take turns. Best effort: where the folder cannot be
+// locked (some network file systems), or a peer holds it for long, the save goes on without.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+                return;
+            ::usleep(5000);
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -107,6 +181,23 @@ Store::Store(Prefs *prefs, DesktopServices *desktop, QString filePath, QObject *
     connect(&m_toastTimer, &QTimer::timeout, this, [this] { setToast(QString()); });
 
     load();
+
+    // Another program's change is looked at once its writes have gone quiet for a moment (an
+    // editor may write in several steps), and at the latest a second after the first one.
+    m_fileCheckTimer.setSingleShot(true);
+    connect(&m_fileCheckTimer, &QTimer::timeout, this, [this] {
+        m_fileCheckSince = 0;
+        takeInFileChanges();
+    });
+    m_watcher = std::make_unique<SpacesFileWatcher>(m_filePath);
+    connect(m_watcher.get(), &SpacesFileWatcher::changed, this, [this] {
+        const qint64 now = monotonicMs();
+        if (m_fileCheckSince == 0)
+            m_fileCheckSince = now;
+        m_fileCheckTimer.start(int(std::clamp<qint64>(kFileCheckLatestMs - (now - m_fileCheckSince),
+                                                      0, kFileCheckQuietMs)));
+    });
+
     assignInitialColorsIfNeeded();
     linkExistingFilesToFinderTags();
     watchAccentColor();
@@ -126,64 +217,95 @@ void Store::load()
     m_activeIndex = 0;
 
     removeSaveLeftovers();
-    const std::optional<QByteArray> bytes = readSpacesFile();
-    if (!bytes)
+    const FileRead file = readSpacesFile();
+    m_diskVersion = file.version;
+    if (file.state == FileRead::State::missing)
         return;
-    const std::optional<Snapshot> snapshot = SnapshotCodec::decode(*bytes);
-    if (!snapshot) {
-        m_unreadableFileOnDisk = true;
+    const std::optional<Decoded> decoded =
+        file.state == FileRead::State::read ? decodeFile(file.bytes) : std::nullopt;
+    if (!decoded) {
+        m_setAsideAs = QStringLiteral("unreadable");
         return;
     }
-    if (snapshot->spaces.isEmpty())
+    m_base = decoded->snapshot;
+    m_diskHoldsBase = true;
+    m_baseNeedsWrite = decoded->changesIds;
+    if (m_base->spaces.isEmpty())
         return;
-    m_spaces = snapshot->spaces;
-    const qint64 last = m_spaces.size() - 1;
-    m_activeIndex = static_cast<int>(std::clamp<qint64>(snapshot->activeIndex, 0, last));
+    m_spaces = m_base->spaces;
+    m_activeIndex = int(m_base->activeIndex);
 }
 
-std::optional<QByteArray> Store::readSpacesFile()
+std::optional<Store::Decoded> Store::decodeFile(const QByteArray &bytes)
+{
+    Decoded out;
+    std::optional<Snapshot> snapshot = SnapshotCodec::decode(bytes, &out.changesIds);
+    if (!snapshot)
+        return std::nullopt;
+    out.snapshot = std::move(*snapshot);
+    const qint64 last = std::max<qint64>(out.snapshot.spaces.size() - 1, 0);
+    out.snapshot.activeIndex = std::clamp<qint64>(out.snapshot.activeIndex, 0, last);
+    if (SpacesMerge::makeIdsUnique(out.snapshot))
+        out.changesIds = true;
+    return out;
+}
+
+Store::FileRead Store::readSpacesFile() const
 {
     // Non-blocking, so that a FIFO in its place cannot hold the start in open(); only a regular
     // file of a sane size is read (a link to /dev/zero would never end). Anything else is
     // unreadable and is set aside at the first save, like a file that does not decode.
-    const int fd = ::open(QFile::encodeName(m_filePath).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    FileRead out;
+    const QByteArray path = QFile::encodeName(m_filePath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         // A missing file (or a link to nothing) is a first launch; nothing is there to keep.
-        if (errno != ENOENT)
-            m_unreadableFileOnDisk = true;
-        return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return out;
+        out.state = FileRead::State::unreadable;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0)
+            out.version = versionOf(st);
+        else
+            out.version = FileVersion{};
+        return out;
     }
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    out.state = FileRead::State::unreadable;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestSpacesFile) {
-        m_unreadableFileOnDisk = true;
-        return std::nullopt;
+    if (::fstat(fd, &st) != 0) {
+        out.version = FileVersion{};
+        return out;
     }
+    out.version = versionOf(st);
+    if (!S_ISREG(st.st_mode) || st.st_size > kLargestSpacesFile)
+        return out;
     QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
         // Room for one byte more than expected tells a file that grew meanwhile.
         if (size == bytes.size()) {
-            if (size > kLargestSpacesFile) {
-                m_unreadableFileOnDisk = true;
-                return std::nullopt;
-            }
+            if (size > kLargestSpacesFile)
+                return out;
             bytes.resize(size + 4096);
         }
         const ssize_t count = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            m_unreadableFileOnDisk = true;
-            return std::nullopt;
-        }
+        if (count < 0)
+            return out;
         if (count == 0)
             break;
         size += count;
     }
     bytes.truncate(size);
-    return bytes;
+    // A writer still at work since the look above: its next event brings the finished file.
+    struct stat after {};
+    if (::fstat(fd, &after) == 0)
+        out.version = versionOf(after);
+    out.state = FileRead::State::read;
+    out.bytes = std::move(bytes);
+    return out;
 }
 
 void Store::removeSaveLeftovers()
@@ -215,30 +337,237 @@ std::optional<int> Store::index(const QUuid &spaceId) const
     return std::nullopt;
 }
 
-bool Store::setAsideUnreadableFile()
+bool Store::isUntouchedSeed() const
 {
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = m_filePath + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = m_filePath + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+    return m_activeIndex == 0 && m_spaces.size() == 1 && m_spaces.first() == seedSpace();
+}
 
+bool Store::hasOwnChanges() const
+{
+    if (isUntouchedSeed())
+        return false;
+    return !m_base || m_base->spaces != m_spaces || m_base->activeIndex != m_activeIndex;
+}
+
+bool Store::hasUnsavedChanges() const
+{
+    return !m_diskVersion || !m_diskHoldsBase || m_baseNeedsWrite || !m_base ||
+           m_base->spaces != m_spaces || m_base->activeIndex != m_activeIndex;
+}
+
+void Store::takeInFileChanges()
+{
+    const std::optional<FileVersion> now = statVersion(m_filePath);
+    if (now == m_diskVersion)
+        return;
+    const FileRead file = now ? readSpacesFile() : FileRead{};
+    m_diskVersion = file.version;
+    if (file.state == FileRead::State::missing) {
+        // Removed, or renamed away: the Spaces stay as they are, and the next save writes them.
+        m_diskHoldsBase = false;
+        m_setAsideAs.clear();
+        Log::write(QStringLiteral("Stowly: the spaces file was removed by another program; the "
+                                  "next save writes it again"));
+        return;
+    }
+    const std::optional<Decoded> theirs =
+        file.state == FileRead::State::read ? decodeFile(file.bytes) : std::nullopt;
+    if (!theirs) {
+        m_diskHoldsBase = false;
+        if (m_setAsideAs != QLatin1String("unreadable"))
+            Log::write(QStringLiteral("Stowly: another program left the spaces file in a form "
+                                      "Stowly cannot read; Stowly keeps its Spaces and sets that "
+                                      "file aside before it saves again"));
+        m_setAsideAs = QStringLiteral("unreadable");
+        return;
+    }
+    m_setAsideAs.clear();
+    const bool ownChanges = hasOwnChanges();
+    const std::optional<Snapshot> base = std::exchange(m_base, theirs->snapshot);
+    m_diskHoldsBase = true;
+    m_baseNeedsWrite = theirs->changesIds;
+    if (base && *base == theirs->snapshot)
+        return;
+
+    if (!ownChanges) {
+        applySnapshot(theirs->snapshot);
+        Log::write(QStringLiteral("Stowly: took in the spaces file as another program changed it"));
+        return;
+    }
+
+    const Snapshot ours{m_spaces, m_activeIndex};
+    const SpacesMerge::Outcome outcome =
+        SpacesMerge::merge(base.value_or(Snapshot{}), ours, theirs->snapshot);
+    Log::write(QStringLiteral("Stowly: merged the spaces file, changed by another program, with "
+                              "Stowly's own changes"));
+    if (outcome.oursLost > 0) {
+        const std::optional<QByteArray> bytes = [&]() -> std::optional<QByteArray> {
+            QByteArray pretty = SnapshotCodec::encode(ours);
+            if (pretty.size() <= kLargestSpacesFile)
+                return pretty;
+            pretty = SnapshotCodec::encode(ours, SnapshotCodec::Layout::compact);
+            return pretty.size() <= kLargestSpacesFile ? std::optional(pretty) : std::nullopt;
+        }();
+        const std::optional<QString> kept =
+            bytes ? writeAside(QStringLiteral("conflict"), *bytes) : std::nullopt;
+        if (kept) {
+            Log::write(QStringLiteral("Stowly: %1 of Stowly's changes gave way to the other "
+                                      "program's; Stowly's version was kept as %2")
+                           .arg(outcome.oursLost)
+                           .arg(*kept));
+            notify(QStringLiteral("Conflicting changes kept in ") + QFileInfo(*kept).fileName());
+        } else {
+            // Stowly's version could not be kept (a full disk): it stays as it is, and the
+            // file's version is moved aside instead, which needs no room, before the next save.
+            m_setAsideAs = QStringLiteral("conflict");
+            scheduleSave();
+            return;
+        }
+    }
+    if (outcome.theirsLost > 0)
+        m_setAsideAs = QStringLiteral("conflict");
+    applySnapshot(outcome.merged);
+    scheduleSave();
+}
+
+void Store::applySnapshot(const Snapshot &snapshot)
+{
+    const QUuid shownBefore = activeSpace().id;
+    const int activeBefore = m_activeIndex;
+    QList<Space> spaces = snapshot.spaces.isEmpty() ? QList<Space>{seedSpace()} : snapshot.spaces;
+    const int active = int(std::clamp<qint64>(snapshot.activeIndex, 0, spaces.size() - 1));
+    const bool spacesDiffer = spaces != m_spaces;
+    m_spaces = std::move(spaces);
+    m_activeIndex = active;
+    if (m_spaces.at(active).id != shownBefore) {
+        setQuery(QString());
+        setIsSearchOpen(false);
+        setSelectedResult(0);
+        setIsAddingResource(false);
+        setShowSelector(false);
+        setRawDrag(0);
+    }
+    if (!m_editingResourceID.isNull()) {
+        const bool stillThere =
+            std::any_of(m_spaces.cbegin(), m_spaces.cend(), [&](const Space &s) {
+                return std::any_of(s.resources.cbegin(), s.resources.cend(),
+                                   [&](const Resource &r) { return r.id == m_editingResourceID; });
+            });
+        if (!stillThere)
+            setEditingResourceID(QUuid());
+    }
+    if (spacesDiffer)
+        Q_EMIT spacesChanged();
+    if (active != activeBefore)
+        Q_EMIT activeIndexChanged();
+    // As at start: files the other program added get their Space's tag.
+    linkExistingFilesToFinderTags();
+}
+
+QString Store::resolvedFilePath() const
+{
+    const QFileInfo file(m_filePath);
+    if (!file.isSymLink())
+        return m_filePath;
+    const QString target = file.symLinkTarget();
+    return target.isEmpty() ? m_filePath : target;
+}
+
+QString Store::asidePath(const QString &kind) const
+{
+    const QString stem =
+        m_filePath + u'.' + kind + u'-' +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = stem;
+    struct stat st {};
+    for (int n = 2; ::lstat(QFile::encodeName(target).constData(), &st) == 0; ++n)
+        target = stem + u'-' + QString::number(n);
+    return target;
+}
+
+std::optional<QString> Store::setAsideFileOnDisk(const QString &kind, const QString &why)
+{
+    const QString target = asidePath(kind);
+    // The name itself moves: a link stays a link to what it pointed at, which is not touched.
     if (::rename(QFile::encodeName(m_filePath).constData(),
                  QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         if (error == ENOENT) {
             // Gone meanwhile: nothing left to protect.
-            m_unreadableFileOnDisk = false;
-            return true;
+            m_setAsideAs.clear();
+            return QString();
         }
-        Log::write(QStringLiteral("Stowly: failed to save — could not set aside the unreadable ") +
+        Log::write(QStringLiteral("Stowly: failed to save — could not set aside the spaces file ") +
                    m_filePath + QStringLiteral(": ") + systemError(error));
-        return false;
+        return std::nullopt;
     }
-    m_unreadableFileOnDisk = false;
-    Log::write(QStringLiteral("Stowly: the spaces file could not be read; it was kept as ") +
-               target);
-    return true;
+    m_setAsideAs.clear();
+    m_diskVersion.reset();
+    m_diskHoldsBase = false;
+    Log::write(why + QStringLiteral("; it was kept as ") + target);
+    return target;
+}
+
+std::optional<QString> Store::writeAside(const QString &kind, const QByteArray &bytes)
+{
+    const QString target = asidePath(kind);
+    const int fd = ::open(QFile::encodeName(target).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = fd >= 0;
+    int error = errno;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        error = n < 0 ? errno : ENOSPC;
+        done += n > 0 ? n : 0;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        if (fd >= 0)
+            ::unlink(QFile::encodeName(target).constData());
+        Log::write(QStringLiteral("Stowly: could not keep a version of the spaces file as ") +
+                   target + QStringLiteral(": ") + systemError(error));
+        return std::nullopt;
+    }
+    syncFolder(QFileInfo(target).absolutePath());
+    return target;
+}
+
+void Store::notify(const QString &message)
+{
+    m_pendingNotice = message;
+    showToast(message);
+}
+
+std::optional<QByteArray> Store::encodeForDisk()
+{
+    const Snapshot snapshot{m_spaces, m_activeIndex};
+    QByteArray bytes = SnapshotCodec::encode(snapshot);
+    if (bytes.size() <= kLargestSpacesFile)
+        return bytes;
+    // Pretty, it would be refused at the next start: compact is about a quarter smaller.
+    const qsizetype pretty = bytes.size();
+    bytes = QByteArray();
+    bytes = SnapshotCodec::encode(snapshot, SnapshotCodec::Layout::compact);
+    if (bytes.size() <= kLargestSpacesFile) {
+        Log::write(QStringLiteral("Stowly: the spaces file is written without indentation; "
+                                  "indented it would take %1 bytes, more than Stowly reads")
+                       .arg(pretty));
+        return bytes;
+    }
+    Log::write(QStringLiteral("Stowly: failed to save — the Spaces take %1 bytes, more than the "
+                              "%2 Stowly reads back; the file was left as it was")
+                   .arg(bytes.size())
+                   .arg(kLargestSpacesFile));
+    showToast(QStringLiteral("Could not save — too many resources"));
+    return std::nullopt;
 }
 
 bool Store::saveNow()
@@ -254,26 +583,54 @@ bool Store::saveNow()
                    QString::fromStdString(ec.message()));
         return false;
     }
+    m_watcher->watch();
 
-    if (m_unreadableFileOnDisk && !setAsideUnreadableFile())
-        return false;
+    // Another Stowly sharing the folder looks and writes under the same lock.
+    const FolderLock lock(folder);
+    takeInFileChanges();
+    m_saveTimer.stop();
+    if (!hasUnsavedChanges())
+        return true;
 
     // The file is built whole in memory; glibc would keep those pages after the save.
     const auto returnMemory = qScopeGuard([] { ::malloc_trim(0); });
-    const QByteArray bytes = SnapshotCodec::encode(Snapshot{m_spaces, m_activeIndex});
+    const std::optional<QByteArray> bytes = encodeForDisk();
+    if (!bytes)
+        return false;
 
+    if (!m_setAsideAs.isEmpty()) {
+        const bool unreadable = m_setAsideAs == QLatin1String("unreadable");
+        const std::optional<QString> kept = setAsideFileOnDisk(
+            m_setAsideAs, unreadable ? QStringLiteral("Stowly: the spaces file could not be read")
+                                     : QStringLiteral("Stowly: changes another program made to "
+                                                      "the spaces file gave way to Stowly's "
+                                                      "removals"));
+        if (!kept)
+            return false;
+        if (!kept->isEmpty())
+            notify((unreadable ? QStringLiteral("Could not read the spaces file — kept it as ")
+                               : QStringLiteral("Conflicting changes kept in ")) +
+                   QFileInfo(*kept).fileName());
+    }
+
+    const bool isNew = !QFileInfo::exists(m_filePath);
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         Log::write(QStringLiteral("Stowly: failed to save — ") + file.errorString());
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // It lists the user's files and sites: the user's alone, unless they chose otherwise for the
+    // file already there (whose mode the new version keeps).
+    if (isNew)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(*bytes) != bytes->size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         Log::write(QStringLiteral("Stowly: failed to save — ") + reason);
         return false;
     }
-    if (::fsync(file.handle()) != 0) {
+    struct stat written {};
+    if (::fsync(file.handle()) != 0 || ::fstat(file.handle(), &written) != 0) {
         const int error = errno;
         file.cancelWriting();
         Log::write(QStringLiteral("Stowly: failed to save — ") + systemError(error));
@@ -283,7 +640,11 @@ bool Store::saveNow()
         Log::write(QStringLiteral("Stowly: failed to save — ") + file.errorString());
         return false;
     }
-    syncFolder(folder);
+    syncFolder(QFileInfo(resolvedFilePath()).absolutePath());
+    m_diskVersion = versionOf(written);
+    m_base = Snapshot{m_spaces, m_activeIndex};
+    m_diskHoldsBase = true;
+    m_baseNeedsWrite = false;
     return true;
 }
 

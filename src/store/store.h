@@ -18,6 +18,7 @@
 class DesktopServices;
 class Prefs;
 class QMimeData;
+class SpacesFileWatcher;
 
 // The one object that holds the application's state: the Spaces with the Space on show, and
 // the transient interface state the panel's views and keyboard handling share. Every setter
@@ -105,11 +106,29 @@ public:
     void requestClosePanel() const;
 
     // --- persistence -------------------------------------------------------------------------
-    // Writes the spaces file at once; a failure is logged and the state kept. Returns success.
+    // Brings the spaces file up to date with the Spaces: takes in first what another program
+    // wrote there meanwhile, then writes only when the file does not already hold the Spaces. A
+    // failure is logged and the state kept. Returns success (also when nothing needed writing).
     bool saveNow();
     // Saves 0.3 s after the last of a burst of calls.
     void scheduleSave();
     bool isSavePending() const { return m_saveTimer.isActive(); }
+    // Takes in a change another program made to the spaces file: the file's Spaces replace these
+    // when Stowly has changed nothing since it last read or wrote the file; otherwise both are
+    // merged by id (SpacesMerge), what gave way is kept beside the file, and the merge is saved.
+    // The file is watched, so this runs by itself shortly after such a change.
+    void takeInFileChanges();
+    // The Spaces differ from what the spaces file holds.
+    bool hasUnsavedChanges() const;
+
+    // Where the spaces file was found, as last seen: a new version means another writer.
+    struct FileVersion {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileVersion &) const = default;
+    };
 
 Q_SIGNALS:
     // Any change to the list of Spaces or to the records in it.
@@ -215,11 +234,37 @@ private:
     DesktopServices *desktop() const { return m_desktop; }
 
     void load();
-    // The spaces file's bytes; none when there is no file or it cannot be read (which marks it
-    // unreadable).
-    std::optional<QByteArray> readSpacesFile();
+    struct FileRead {
+        enum class State { missing, unreadable, read } state = State::missing;
+        QByteArray bytes;
+        // None when nothing is at the path.
+        std::optional<FileVersion> version;
+    };
+    // Only a regular file of at most the size Stowly writes is read.
+    FileRead readSpacesFile() const;
+    // The file's content as the Store holds it (index clamped, repeated ids made unique), and
+    // whether writing it back would change ids; none when it does not decode.
+    struct Decoded {
+        Snapshot snapshot;
+        bool changesIds = false;
+    };
+    static std::optional<Decoded> decodeFile(const QByteArray &bytes);
+    bool isUntouchedSeed() const;
+    bool hasOwnChanges() const;
+    // Puts the Spaces and the Space on show of `snapshot` in place of these (a reload or merge).
+    void applySnapshot(const Snapshot &snapshot);
+    std::optional<QByteArray> encodeForDisk();
     void removeSaveLeftovers();
-    bool setAsideUnreadableFile();
+    // The file Stowly writes, past a symbolic link at the path.
+    QString resolvedFilePath() const;
+    QString asidePath(const QString &kind) const;
+    // Moves the file on disk aside under `kind` before a save replaces it; tells the user.
+    // The path it went to; empty when nothing was there any more; none on failure.
+    std::optional<QString> setAsideFileOnDisk(const QString &kind, const QString &why);
+    // Writes `bytes` beside the file under `kind`; the path, or none.
+    std::optional<QString> writeAside(const QString &kind, const QByteArray &bytes);
+    // A message the user must not miss: shown now and again at the panel's next show.
+    void notify(const QString &message);
     void flash(const QUuid &resourceId);
     SpaceColor nextColor() const;
     void assignInitialColorsIfNeeded();
@@ -281,9 +326,24 @@ private:
 
     QTimer m_saveTimer;
     QTimer m_toastTimer;
-    // The file on disk existed but could not be read or decoded: it is moved aside before the
-    // first save would replace it.
-    bool m_unreadableFileOnDisk = false;
+
+    // The spaces file as last seen by this Store.
+    // The version at the path; none when nothing is there.
+    std::optional<FileVersion> m_diskVersion;
+    // The content last read from or written to the file: the common ground of a merge.
+    std::optional<Snapshot> m_base;
+    // The version at the path holds m_base.
+    bool m_diskHoldsBase = false;
+    // m_base has ids the file lacks (records without ids, or repeated ones).
+    bool m_baseNeedsWrite = false;
+    // The version at the path is moved aside before a save replaces it, under this name
+    // ("unreadable": it could not be read; "conflict": a merge let its changes give way).
+    QString m_setAsideAs;
+    QString m_pendingNotice;
+    std::unique_ptr<SpacesFileWatcher> m_watcher;
+    // Gathers a burst of the watcher's news into one look at the file.
+    QTimer m_fileCheckTimer;
+    qint64 m_fileCheckSince = 0;
 
     // The lower-cased names and values of the Space on show, reused by later searches for as
     // long as the resources hold the very same strings (storesearch.cpp).

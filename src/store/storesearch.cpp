@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -323,4 +324,7 @@ void Store::prepareForShow()
     setEditingResourceID(QUuid());
     setRawDrag(0);
     setActivity(Activity::None);
+    // What happened to the spaces file while the panel was hidden.
+    if (!m_pendingNotice.isEmpty())
+        showToast(std::exchange(m_pendingNotice, QString()));
 }

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void autostartReadsHiddenAndDisabled_data();
     void autostartReadsHiddenAndDisabled();
     void autostartUnwritableFolder();
+    void autostartNeverWritesThroughALink_data();
+    void autostartNeverWritesThroughALink();
     void execArgument_data();
     void execArgument();
     void colorSchemeValues_data();
@@ -111,6 +113,48 @@ void TestSettingsSupport::autostartUnwritableFolder()
     QVERIFY(!autostart.setEnabled(true));
     QVERIFY(!autostart.isEnabled());
     QVERIFY(QFileInfo(config.path() + "/autostart").isFile());
+}
+
+void TestSettingsSupport::autostartNeverWritesThroughALink_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to another file") << true;
+    QTest::newRow("link to nothing") << false;
+}
+
+// A link planted at the entry's name would make turning the switch on overwrite (or create) the
+// file it points at. The link itself is replaced; its target is left alone.
+void TestSettingsSupport::autostartNeverWritesThroughALink()
+{
+    QFETCH(bool, targetExists);
+    QTemporaryDir config;
+    const QString victim = config.path() + "/victim";
+    if (targetExists) {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+    }
+    Autostart autostart(config.path(), QStringLiteral("/usr/bin/stowly"));
+    QVERIFY(QDir().mkpath(config.path() + "/autostart"));
+    QVERIFY(QFile::link(victim, autostart.entryPath()));
+
+    QVERIFY(autostart.setEnabled(true));
+    const QFileInfo entry(autostart.entryPath());
+    QVERIFY(!entry.isSymLink());
+    QVERIFY(entry.isFile());
+    QCOMPARE(entry.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup),
+             QFile::ReadOther);
+    QVERIFY(autostart.isEnabled());
+    if (targetExists) {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("precious\n"));
+    } else {
+        QVERIFY(!QFileInfo::exists(victim));
+    }
+    QCOMPARE(QDir(config.path() + "/autostart")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"io.stowly.Stowly.desktop"});
 }
 
 void TestSettingsSupport::execArgument_data()

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void roundTrip();
     void nonFiniteOpacityStaysReadable();
     void byteOrderMarksInTextRoundTrip();
+    void compactLayout();
+    void missingIdsAreReported();
 };
 
 void TestSnapshotCodec::readable_data()
@@ -306,6 +308,32 @@ void TestSnapshotCodec::byteOrderMarksInTextRoundTrip()
         QVERIFY(back);
         QCOMPARE(*back, snapshot);
     }
+}
+
+// The layout for libraries too large to be written indented: the same records, no white space.
+void TestSnapshotCodec::compactLayout()
+{
+    const Snapshot snapshot = writtenSnapshot();
+    const QByteArray pretty = SnapshotCodec::encode(snapshot);
+    const QByteArray compact = SnapshotCodec::encode(snapshot, SnapshotCodec::Layout::compact);
+    QVERIFY(!compact.contains('\n'));
+    QVERIFY(!compact.contains("\" : "));
+    QVERIFY(compact.startsWith("{\"activeIndex\":"));
+    QVERIFY(compact.contains(",\"spaces\":[{\"appearanceOpacity\":"));
+    QVERIFY(compact.size() < pretty.size());
+    QCOMPARE(SnapshotCodec::decode(compact), std::optional<Snapshot>(snapshot));
+}
+
+void TestSnapshotCodec::missingIdsAreReported()
+{
+    bool invented = true;
+    QVERIFY(SnapshotCodec::decode(SnapshotCodec::encode(writtenSnapshot()), &invented));
+    QVERIFY(!invented);
+    QVERIFY(SnapshotCodec::decode(R"({"activeIndex": 0, "spaces": [{"name": "A", "id": )"
+                                  R"("3F2504E0-4F89-11D3-9A0C-0305E82C3301", "resources": [)"
+                                  R"({"kind": "link", "name": "x", "value": "https://x.org"}]}]})",
+                                  &invented));
+    QVERIFY(invented);
 }
 
 QTEST_GUILESS_MAIN(TestSnapshotCodec)

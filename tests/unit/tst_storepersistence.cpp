@@ -1,10 +1,13 @@
 #include "model/snapshotcodec.h"
+#include "prefs/userdefaults.h"
 #include "store/store.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,55 @@ ino_t inodeOf(const QString &path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// How other programs save: an editor rewriting the file in place (in two writes), a sync tool
+// writing a copy and renaming it over the file.
+void otherProgramWrites(const QString &path, const QByteArray &bytes, bool renameOver)
+{
+    if (renameOver) {
+        const QString copy = QFileInfo(path).absolutePath() + QStringLiteral("/.sync-copy");
+        writeAll(copy, bytes);
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()),
+                 0);
+        return;
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const qsizetype half = bytes.size() / 2;
+    QCOMPARE(f.write(bytes.left(half)), half);
+    QVERIFY(f.flush());
+    QCOMPARE(f.write(bytes.mid(half)), bytes.size() - half);
+}
+
+Space namedSpace(const QString &name, SpaceColor color = SpaceColor::blue)
+{
+    Space s;
+    s.name = name;
+    s.finderTag = name;
+    s.color = color;
+    return s;
+}
+
+QStringList namesOf(const QList<Space> &spaces)
+{
+    QStringList names;
+    for (const Space &s : spaces)
+        names.append(s.name);
+    return names;
+}
+
+QStringList keptBeside(const QString &file, const QString &kind)
+{
+    const QFileInfo info(file);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + u'.' + kind + QStringLiteral("-*")}, QDir::Files);
 }
 
 QByteArray threeSpaces(qint64 activeIndex)
@@ -303,6 +355,299 @@ private Q_SLOTS:
         store.scheduleSave();
         QVERIFY(store.saveNow());
         QVERIFY(!store.isSavePending());
+    }
+
+    // --- writing only what changed ---------------------------------------------------------
+
+    void closeThatChangedNothingWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("written");
+        const Snapshot two{{namedSpace(QStringLiteral("A")), namedSpace(QStringLiteral("B"))}, 0};
+        QTest::newRow("as Stowly writes it") << SnapshotCodec::encode(two) << false;
+        QTest::newRow("another layout, every id there")
+            << SnapshotCodec::encode(two, SnapshotCodec::Layout::compact) << false;
+        // The ids Stowly gave the records must reach the file, or a merge could not match them.
+        QTest::newRow("without ids") << threeSpaces(0) << true;
+        Snapshot repeated = two;
+        repeated.spaces.append(repeated.spaces.first());
+        QTest::newRow("an id repeated") << SnapshotCodec::encode(repeated) << true;
+    }
+
+    void closeThatChangedNothingWritesNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, written);
+        writeAll(m_file, content);
+        const ino_t first = inodeOf(m_file);
+        Store store(nullptr);
+        QCOMPARE(store.hasUnsavedChanges(), written);
+        QVERIFY(store.saveNow());
+        QCOMPARE(inodeOf(m_file) != first, written);
+        QCOMPARE(readAll(m_file) == content, !written);
+
+        // Now the file holds the Spaces, ids and all: saving again writes nothing.
+        const ino_t second = inodeOf(m_file);
+        QVERIFY(!store.hasUnsavedChanges());
+        QVERIFY(store.saveNow());
+        QCOMPARE(inodeOf(m_file), second);
+
+        // A real change is written.
+        store.switchTo(1);
+        QVERIFY(store.hasUnsavedChanges());
+        QVERIFY(store.saveNow());
+        QVERIFY(inodeOf(m_file) != second);
+        Store reloaded(nullptr);
+        QCOMPARE(reloaded.spaces(), store.spaces());
+        QCOMPARE(reloaded.activeIndex(), 1);
+    }
+
+    // The spaces file and the preferences list the user's files and sites: new ones are the
+    // user's alone; a mode the user gave an existing one stays.
+    void filesOnDiskAreTheUsersAlone()
+    {
+        const mode_t previousMask = ::umask(022);
+        const auto restore = qScopeGuard([previousMask] { ::umask(previousMask); });
+        const QString prefs = QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                        QStringLiteral("Stowly"), QStringLiteral("Stowly"))
+                                  .fileName();
+        QVERIFY(prefs.startsWith(m_home.path()));
+
+        Store store(nullptr);
+        QVERIFY(store.saveNow());
+        QCOMPARE(modeOf(m_file), mode_t(0600));
+        UserDefaults::setValue(QStringLiteral("probe"), 1);
+        QCOMPARE(modeOf(prefs), mode_t(0600));
+
+        QVERIFY(
+            QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(
+            QFile::setPermissions(prefs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        store.addSpace(QStringLiteral("Two"));
+        QVERIFY(store.saveNow());
+        UserDefaults::setValue(QStringLiteral("probe"), 2);
+        QCOMPARE(SnapshotCodec::decode(readAll(m_file))->spaces.size(), 2);
+        QCOMPARE(UserDefaults::value(QStringLiteral("probe")).toInt(), 2);
+        QCOMPARE(modeOf(m_file), mode_t(0640));
+        QCOMPARE(modeOf(prefs), mode_t(0640));
+    }
+
+    // Stowly reads files up to 64 MiB. A compact file just under that, which would be larger
+    // pretty-printed, is written compact; Spaces that would be larger even so are not written at
+    // all: the file stays as it was and the user is told.
+    void neverWritesAFileItWouldRefuse()
+    {
+        constexpr qint64 limit = 64 * 1024 * 1024;
+        Resource link;
+        link.kind = ResourceKind::link;
+        link.name = QStringLiteral("x");
+        link.value = QStringLiteral("https://example.com/") + QString(1600, u'a');
+        Space big = namedSpace(QStringLiteral("Big"));
+        const qsizetype empty =
+            SnapshotCodec::encode(Snapshot{{big}, 0}, SnapshotCodec::Layout::compact).size();
+        big.resources = {link};
+        const qsizetype each =
+            SnapshotCodec::encode(Snapshot{{big}, 0}, SnapshotCodec::Layout::compact).size() -
+            empty + 1;
+        const qsizetype count = (limit - empty - 256 * 1024) / each;
+        big.resources.clear();
+        big.resources.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            link.id = QUuid::createUuid();
+            big.resources.append(link);
+        }
+        Snapshot snapshot{{big, namedSpace(QStringLiteral("Other"))}, 0};
+        big = Space();
+        {
+            const QByteArray compact =
+                SnapshotCodec::encode(snapshot, SnapshotCodec::Layout::compact);
+            QVERIFY(compact.size() <= limit);
+            writeAll(m_file, compact);
+        }
+        snapshot = Snapshot();
+
+        Store store(nullptr);
+        QCOMPARE(store.spaces().first().resources.size(), count);
+        store.switchTo(1);
+        // Said only when the indented form is over the limit.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^Stowly: the spaces file is written without "
+                                            "indentation; indented it would take \\d+ bytes")));
+        QVERIFY(store.saveNow());
+        QVERIFY(QFileInfo(m_file).size() <= limit);
+        {
+            Store reloaded(nullptr);
+            QCOMPARE(reloaded.spaces(), store.spaces());
+            QCOMPARE(reloaded.activeIndex(), 1);
+        }
+
+        Resource grown = store.spaces().first().resources.first();
+        grown.value += QString(1024 * 1024, u'b');
+        store.update(grown);
+        const ino_t before = inodeOf(m_file);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^Stowly: failed to save — the Spaces take \\d+ "
+                                            "bytes, more than the 67108864 Stowly reads back")));
+        QVERIFY(!store.saveNow());
+        QCOMPARE(inodeOf(m_file), before);
+        QCOMPARE(store.toast(), QStringLiteral("Could not save — too many resources"));
+    }
+
+    // --- other writers ----------------------------------------------------------------------
+
+    void otherWritersAreTakenIn_data()
+    {
+        QTest::addColumn<bool>("renameOver");
+        QTest::newRow("editor writing in place") << false;
+        QTest::newRow("sync tool renaming over") << true;
+    }
+
+    // Stowly has nothing of its own to save: the file's version replaces its Spaces, as the
+    // watcher notices, and stays on disk exactly as the other program wrote it.
+    void otherWritersAreTakenIn()
+    {
+        QFETCH(bool, renameOver);
+        const Snapshot first{{namedSpace(QStringLiteral("A")), namedSpace(QStringLiteral("B"))}, 0};
+        writeAll(m_file, SnapshotCodec::encode(first));
+        Store store(nullptr);
+
+        Snapshot theirs = first;
+        theirs.spaces[1].name = theirs.spaces[1].finderTag = QStringLiteral("Renamed");
+        theirs.spaces.append(namedSpace(QStringLiteral("C")));
+        theirs.activeIndex = 2;
+        const QByteArray bytes = SnapshotCodec::encode(theirs, SnapshotCodec::Layout::compact);
+        QTest::ignoreMessage(QtInfoMsg,
+                             "Stowly: took in the spaces file as another program changed it");
+        otherProgramWrites(m_file, bytes, renameOver);
+        QTRY_COMPARE_WITH_TIMEOUT(store.spaces(), theirs.spaces, 10000);
+        QCOMPARE(store.activeIndex(), 2);
+        QVERIFY(store.saveNow());
+        QCOMPARE(readAll(m_file), bytes);
+
+        // Stowly's own saves are no news to it.
+        QSignalSpy changed(&store, &Store::spacesChanged);
+        store.addSpace(QStringLiteral("D"));
+        QVERIFY(store.saveNow());
+        store.takeInFileChanges();
+        QCOMPARE(changed.size(), 1);
+    }
+
+    // Both sides changed: merged by id. The same field changed on both sides takes the file's
+    // value, and Stowly's version is kept beside the file; the user is told where.
+    void bothChangedAreMergedAndTheLoserKept()
+    {
+        const Snapshot first{{namedSpace(QStringLiteral("A")), namedSpace(QStringLiteral("B"))}, 0};
+        writeAll(m_file, SnapshotCodec::encode(first));
+        Store store(nullptr);
+        store.renameSpace(first.spaces[0].id, QStringLiteral("Mine"));
+        store.addSpace(QStringLiteral("Ours"));
+
+        Snapshot theirs = first;
+        theirs.spaces[0].name = theirs.spaces[0].finderTag = QStringLiteral("Theirs");
+        theirs.spaces.append(namedSpace(QStringLiteral("C")));
+        otherProgramWrites(m_file, SnapshotCodec::encode(theirs), true);
+        QTest::ignoreMessage(QtInfoMsg, "Stowly: merged the spaces file, changed by another "
+                                        "program, with Stowly's own changes");
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^Stowly: 1 of Stowly's changes gave way to the other program's; "
+                                 "Stowly's version was kept as .*/stowly\\.json\\.conflict-"
+                                 "\\d{8}T\\d{6}Z$")));
+        store.takeInFileChanges();
+        QCOMPARE(namesOf(store.spaces()), QStringList({"Theirs", "B", "C", "Ours"}));
+        QVERIFY2(store.toast().startsWith(
+                     QStringLiteral("Conflicting changes kept in stowly.json.conflict-")),
+                 qPrintable(store.toast()));
+        const QStringList kept = keptBeside(m_file, QStringLiteral("conflict"));
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QFileInfo(m_file).absolutePath() + u'/' + kept.first();
+        QCOMPARE(namesOf(SnapshotCodec::decode(readAll(keptPath))->spaces),
+                 QStringList({"Mine", "B", "Ours"}));
+        QCOMPARE(modeOf(keptPath), mode_t(0600));
+
+        QVERIFY(store.isSavePending());
+        QVERIFY(store.saveNow());
+        QCOMPARE(SnapshotCodec::decode(readAll(m_file))->spaces, store.spaces());
+    }
+
+    // Stowly removed a Space the other program changed: the removal stands, and the other
+    // program's version is moved aside before Stowly's save replaces it.
+    void theirEditOfWhatStowlyRemovedIsKeptAside()
+    {
+        const Snapshot first{{namedSpace(QStringLiteral("A")), namedSpace(QStringLiteral("B"))}, 0};
+        writeAll(m_file, SnapshotCodec::encode(first));
+        Store store(nullptr);
+        store.deleteSpace(first.spaces[1].id);
+
+        Snapshot theirs = first;
+        theirs.spaces[1].color = SpaceColor::red;
+        const QByteArray bytes = SnapshotCodec::encode(theirs);
+        otherProgramWrites(m_file, bytes, false);
+        QTest::ignoreMessage(QtInfoMsg, "Stowly: merged the spaces file, changed by another "
+                                        "program, with Stowly's own changes");
+        store.takeInFileChanges();
+        QCOMPARE(namesOf(store.spaces()), QStringList({"A"}));
+        QVERIFY(keptBeside(m_file, QStringLiteral("conflict")).isEmpty());
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^Stowly: changes another program made to the spaces "
+                                            "file gave way to Stowly's removals; it was kept as "
+                                            ".*/stowly\\.json\\.conflict-\\d{8}T\\d{6}Z$")));
+        QVERIFY(store.saveNow());
+        const QStringList kept = keptBeside(m_file, QStringLiteral("conflict"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(QFileInfo(m_file).absolutePath() + u'/' + kept.first()), bytes);
+        QCOMPARE(store.toast(), QStringLiteral("Conflicting changes kept in ") + kept.first());
+        QCOMPARE(namesOf(SnapshotCodec::decode(readAll(m_file))->spaces), QStringList({"A"}));
+    }
+
+    // A version Stowly cannot read is never overwritten unseen: Stowly keeps its Spaces, and
+    // its next save moves that version aside and says where it went, at once and again when
+    // the panel next shows.
+    void unreadableChangeIsSetAsideAtTheNextSave()
+    {
+        writeAll(m_file, threeSpaces(0));
+        Store store(nullptr);
+        QVERIFY(store.saveNow());
+        const QList<Space> before = store.spaces();
+
+        QTest::ignoreMessage(QtInfoMsg, "Stowly: another program left the spaces file in a form "
+                                        "Stowly cannot read; Stowly keeps its Spaces and sets "
+                                        "that file aside before it saves again");
+        otherProgramWrites(m_file, "{ \"spaces\": [ half an edit", false);
+        store.takeInFileChanges();
+        QCOMPARE(store.spaces(), before);
+        QVERIFY(store.hasUnsavedChanges());
+
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^Stowly: the spaces file could not be read; it was "
+                                            "kept as .*stowly\\.json\\.unreadable-.*$")));
+        QVERIFY(store.saveNow());
+        const QStringList kept = keptBeside(m_file, QStringLiteral("unreadable"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(QFileInfo(m_file).absolutePath() + u'/' + kept.first()),
+                 QByteArray("{ \"spaces\": [ half an edit"));
+        const QString told =
+            QStringLiteral("Could not read the spaces file — kept it as ") + kept.first();
+        QCOMPARE(store.toast(), told);
+        QCOMPARE(SnapshotCodec::decode(readAll(m_file))->spaces, before);
+
+        QTRY_VERIFY_WITH_TIMEOUT(store.toast().isNull(), 10000);
+        store.prepareForShow();
+        QCOMPARE(store.toast(), told);
+    }
+
+    void removedFileIsWrittenAgainAtTheNextSave()
+    {
+        writeAll(m_file, threeSpaces(1));
+        Store store(nullptr);
+        QVERIFY(QFile::remove(m_file));
+        QTest::ignoreMessage(QtInfoMsg, "Stowly: the spaces file was removed by another program; "
+                                        "the next save writes it again");
+        store.takeInFileChanges();
+        QCOMPARE(store.spaces().size(), 3);
+        QVERIFY(store.saveNow());
+        QCOMPARE(SnapshotCodec::decode(readAll(m_file))->spaces, store.spaces());
     }
 
     void settersNotifyOnlyOnRealChange()
