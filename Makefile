@@ -40,7 +40,7 @@ bench: build
 
 # The Debian package, stowly_<version>_<arch>.deb, here: `sudo apt install ./stowly_….deb`.
 deb:
-	@scripts/install-deps build package
+	@scripts/install-deps build run package
 	@[ -f $(DEB_BUILD)/build.ninja ] || \
 		$(CMAKE_CONFIGURE) -B $(DEB_BUILD) -DSTOWLY_BUILD_TESTS=OFF -DSTOWLY_HARDENING=ON
 	cmake --build $(DEB_BUILD) -j $(JOBS)

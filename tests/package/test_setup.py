@@ -72,7 +72,7 @@ def run_deps(source):
 
 
 def deb_deps(source):
-    check_target(source, "deb", ["build", "package"])
+    check_target(source, "deb", ["build", "run", "package"])
 
 
 class StandIns:
