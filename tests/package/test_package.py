@@ -232,7 +232,9 @@ def hardening(work):
     """Built with Debian's hardening flags, as hardening-check sees them, and with no RUNPATH."""
     with Unpacked(package(work)) as root:
         binary = root.path("usr/bin/stowly")
-        result = run(["hardening-check", binary], check=False)
+        # Control-flow protection is what Debian 13's dpkg-buildflags adds beyond Debian 12's
+        # (which the build takes as they come): not asked of the program here.
+        result = run(["hardening-check", "--nocfprotection", binary], check=False)
         print(result.stdout + result.stderr)
         assert result.returncode == 0, "hardening-check fails"
         dynamic = run(["readelf", "--dynamic", binary]).stdout
