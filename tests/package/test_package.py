@@ -213,15 +213,36 @@ def lintian(work):
     print(result.stdout + result.stderr)
     errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
     assert result.returncode == 0 and not errors, f"lintian: {errors}"
+    hardening = re.findall(r"\bhardening-\S+", result.stdout)
+    assert not hardening, f"lintian: {hardening}"
 
 
 def dependencies(work):
-    # Resolved against this machine's package lists; nothing is installed.
-    result = run(["apt-get", "install", "--simulate", "--no-install-recommends", package(work)],
+    # Resolved against this machine's package lists as if nothing were installed (an empty dpkg
+    # status), so that what is installed here, Stowly's own package included, changes nothing.
+    result = run(["apt-get", "install", "--simulate", "--no-install-recommends",
+                  "-o", "Dir::State::status=/dev/null", package(work)],
                  check=False, env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
     print(result.stdout + result.stderr)
     assert result.returncode == 0, "apt cannot install the package"
     assert re.search(r"^Inst stowly ", result.stdout, re.M), "apt would not install stowly"
+    planned = re.findall(r"^Inst (\S+) ", result.stdout, re.M)
+    print(f"apt plans {len(planned)} packages on an empty system")
+    for name in QML_MODULE_PACKAGES + LINKED_PACKAGES:
+        assert name in planned, f"apt would not bring {name}"
+
+
+def hardening(work):
+    """Built with Debian's hardening flags, as hardening-check sees them, and with no RUNPATH."""
+    with Unpacked(package(work)) as root:
+        binary = root.path("usr/bin/stowly")
+        # Control-flow protection is what Debian 13's dpkg-buildflags adds beyond Debian 12's
+        # (which the build takes as they come): not asked of the program here.
+        result = run(["hardening-check", "--nocfprotection", binary], check=False)
+        print(result.stdout + result.stderr)
+        assert result.returncode == 0, "hardening-check fails"
+        dynamic = run(["readelf", "--dynamic", binary]).stdout
+        assert not re.search(r"\((RUNPATH|RPATH)\)", dynamic), dynamic
 
 
 def activation(work):
@@ -290,7 +311,7 @@ def process_state(pid):
 
 
 CHECKS = {f.__name__: f for f in (build, contents, desktop_metadata, lintian, dependencies,
-                                  activation)}
+                                  hardening, activation)}
 
 
 def main():
