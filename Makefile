@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The front door: `make run`, `make test` and `make deb` install what they are missing (each only
 # what it needs: see scripts/install-deps), build, and go.
 BUILD ?= build

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The add field's browser suggestion: currentURL() against a Firefox session of 200 tabs and a
 // Chromium session log of the same tabs, on the first call (the file read and decoded) and on a
 // repeated one (the browser wrote nothing since: the decoded session is reused).

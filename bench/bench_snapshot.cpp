@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving a large spaces file, against Python's C-accelerated json module on the
 // same bytes in the same run.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Store's recurring costs: ranking a large Space for a typed query, a tag sync that finds
 // nothing to change (what every tag-monitor refresh costs once the Spaces are in step), and the
 // spaces file at 50 Spaces x 200: a panel close that changed nothing, a real change saved, and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tag sync against the main thread: how long one tag change blocks it with 50,000 tag-sourced
 // files, how fast a key press gets its result while tags change all the time, and whether a
 // mount that stopped answering freezes it. Each figure is printed beside the same figure for the

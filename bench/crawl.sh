@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tag monitor's initial crawl against `getfattr -R` and `fdfind` on two synthetic homes, side
 # by side in one run: 200,000 files in 20,000 folders and 1,000,000 files in 50,000 folders (1%
 # tagged), all with warm caches; then, on the smaller one, the time from a tag change on one file

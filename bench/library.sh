@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The panel with the default Space and with 1, 10 and 50 Spaces of 200 resources: start-up to the
 # tray and to the first frame, the first frame after `stowly toggle`, and resident memory before
 # and after the first show, in a private Xvfb desktop; see library_bench.py for the figures and

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up and memory with a realistic library, in a private Xvfb desktop (tests/e2e/harness.py).
 Libraries: the default Space (no spaces file: one empty "Default") and 1, 10 and 50 Spaces of 200
 resources each (files and links mixed, names in several scripts). Figures, each line with its

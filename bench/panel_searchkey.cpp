@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a keystroke in the panel's search field takes to reach the screen: from the key
 // press to the frame that shows the new results, for Spaces of 10 and of 5,000 resources.
 // Offscreen, with the software scene graph the panel uses.

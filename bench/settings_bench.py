@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-process figures of the settings window, in a private Xvfb desktop:
 - settings.first_show_ms: from `stowly settings` reaching the running Stowly to the window's
   first frame, the first time (the window and its views are made then);

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The shell's whole-process figures (panel key-to-frame, start-up to tray, idle memory, the command
 # line's hand-over and a key daemon's path to the panel) in a private Xvfb desktop; see
 # shell_bench.py. Targets: key-to-frame under 6 ms in the app, start to tray under 150 ms, idle

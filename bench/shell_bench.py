@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-process figures of the shell, in a private Xvfb desktop (tests/e2e/harness.py):
 - panel.key_to_frame_app_*: from the hot key press reaching Stowly to the panel's first frame
   (Stowly measures it itself with STOWLY_TRACE_TIMING=1);

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A key daemon as xbindkeys or sxhkd are: grabs one key on the root window and, at each press,
 runs a command (here `stowly toggle`). Used by shell_bench.py to time the path a desktop without
 Stowly's own hot key takes. Prints "ready" once the grab is in place.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helper of bench/crawl.sh: builds the synthetic home tree and measures the tag monitor on it.
 //   tagcrawl_probe make-tree <dir> <folders> <files-per-folder> <tagged-every>
 //   tagcrawl_probe crawl <dir>              prints "wall cpu": the first delivery's times in ms

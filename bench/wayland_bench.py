@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Resident memory of Stowly right after the panel's first show, on Wayland (a private KWin,
 tests/e2e/wayland_harness.py), on GNOME (a private gnome-shell, tests/e2e/gnome_harness.py, with
 the platform Stowly chooses there by itself) and on X11 (Xvfb + openbox, tests/e2e/harness.py),

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make deb`: the Debian package of an installation to /usr, built with CPack from the normal
 # build directory. Included from the top-level CMakeLists.txt (CPack wants that).
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How a later `stowly` reaches the running one on the session bus. Shared by the `stowly` front

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The `stowly` program. It reads the command line and hands a request for the running Stowly
 // over the session bus before any Qt library is loaded; only when this process is to become the
 // running Stowly does it load the application (libstowlygui, whose entry is in main.cpp). That

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application itself, loaded by the `stowly` program (launcher.cpp) once it has found no
 // running Stowly to hand its request to, or when the session bus started it for one.
 #include "app/application.h"

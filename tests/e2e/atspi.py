@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The accessibility bus of an e2e session, read the way a screen reader reads it.
 
 `start(session)` runs at-spi-bus-launcher on the session's private D-Bus; it starts the

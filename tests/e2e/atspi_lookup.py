@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives Stowly the way a screen reader does: through the accessibility bus (at-spi).
 
 Imported by a test (any Python): `launch_env(session)` is the environment that makes Qt publish

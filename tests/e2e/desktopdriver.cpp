@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program for the end-to-end tests of the desktop adapters. Each role runs until it is
 // ended and says on stdout when it is ready:
 //   copy-file PATH | copy-text TEXT | open URL | reveal PATH

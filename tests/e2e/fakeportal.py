@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for the desktop portal's Settings interface, for the colour-scheme tests.
 
 Run by Debian's Python (python3-dbus, python3-gi) on the session bus of a test: it owns

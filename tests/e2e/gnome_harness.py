@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The end-to-end harness on GNOME: one private gnome-shell session per test.
 
 A GnomeSession starts, as children of the calling process, a private D-Bus session bus (with

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The end-to-end harness: one private desktop per test.
 
 A Session starts, as children of the calling process, a private X server (Xvfb, display number

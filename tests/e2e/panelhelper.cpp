@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A helper X client for the panel's end-to-end tests.
 //   stowly-panelhelper grab <window id> <out.png>   saves a picture of a window
 //   stowly-panelhelper drag <path or URL>...        shows a window titled "Stowly Drag Source";

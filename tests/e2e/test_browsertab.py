@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The add field's suggestion from real browsers: Debian's firefox-esr and chromium, each with a
 fresh profile in the session's home, showing pages served on loopback. Stowly learns which
 browser window was active from the desktop and reads the page from the browser's own session

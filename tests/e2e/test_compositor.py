@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The panel on a compositing desktop that blurs nothing (xcompmgr, as on GNOME or with picom):
 its fades really animate the window's opacity, and over a light page it is dark enough to read."""
 

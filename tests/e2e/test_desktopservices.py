@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Clipboard, open and reveal through the real desktop: xclip reads what a copy offers, xdg-open
 hands opened things to the session's recording handler, and reveal talks to a file manager on
 the session bus (or opens the folder when there is none)."""

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Stowly on GNOME (gnome-shell on Wayland, as Debian starts it): the panel placed, kept above,
 out of Alt+Tab, focused and typed into on every show, raised by `stowly toggle` when another
 window has covered it; the settings window with the shell's own title bar and no minimise button;

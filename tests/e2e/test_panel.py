@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The panel driven like a user would: the hot key, typing, the keyboard actions, a file dropped
 from another application, and pictures of its main states for review."""
 

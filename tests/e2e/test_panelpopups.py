@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What only a real desktop shows of the panel's popups and of its accessibility: context menus
 and their submenus as windows of their own kept on the screen and driven by the keyboard, and
 the panel as a screen reader reads it from the accessibility bus."""

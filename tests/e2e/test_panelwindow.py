@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The panel as a window of the desktop: it takes the keyboard from the window in front and hands
 it back when it goes, keeps off the task bar and pager on every desktop above other windows, is
 placed on first show and keeps where the user moved it, and is cut to its rounded shape when no

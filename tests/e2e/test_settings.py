@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The settings window: opened from the tray and the command line, recording the global hot key
 with real key presses, starting at login, reordering and deleting Spaces with the mouse, and
 following the desktop's colour scheme. Controls are found the way a screen reader finds them,

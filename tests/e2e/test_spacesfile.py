@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The spaces file shared with other writers: an editor writing in place, a sync tool renaming its
 copy over the file, a version Stowly cannot read, and a second Stowly (another HOME) using the
 same data folder. Stowly takes their changes in, merges them with its own, and never overwrites a

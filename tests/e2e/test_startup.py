@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Stowly starts in a private desktop, runs, and saves the spaces file when it is asked to end."""
 
 import os

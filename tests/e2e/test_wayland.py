@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Stowly on a Wayland session: KWin with the desktop portal, and a compositor without a seat."""
 
 import signal

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package, checked for real.
 
 Run as `test_package.py <work folder> <check> [...]`. `build` packs the normal build with CPack

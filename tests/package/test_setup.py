@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Stowly developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the set-up commands ask for: `make run` and `make deb` install no test-only package, and
 scripts/install-deps treats what is there, root, sudo and the dpkg lock as it should.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's list models: the row-by-row sync every list relies on for its animations, and the
 // two models over a real Store.
 #include "panel/resourcelistmodel.h"

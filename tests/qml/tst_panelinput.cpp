@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's key table and swipe state machine, driven with synthesized Qt events against a
 // real Store in a real (offscreen) Quick window.
 #include "panel/panelinput.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules behind the panel's views that need no view: the editor's value rules, the add
 // field's first text, the favicon service address, what the drop target takes, and the pictures
 // the image providers draw.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window's rules that need no view: the autostart entry, the portal's colour-scheme
 // values, the texts of the rows, and the shortcut recorder fed real key events.
 #include "platform/autostart.h"

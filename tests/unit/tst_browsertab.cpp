@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the front tab from browser session files made here: recovery.jsonlz4 files compressed
 // with liblz4 from JSON written in the test, and SNSS logs written command by command.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/hotkey.h"
 #include "platform/x11.h"
 #include "platform/x11keygrab.h"

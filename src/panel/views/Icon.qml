@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // One of the panel's own monochrome icons, `size` points square, in one colour.

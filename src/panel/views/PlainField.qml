@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A borderless single-line text field with a prompt shown while it is empty.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Stowly developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A list heading in small capitals, with optional content at its right end.
