@@ -6,8 +6,11 @@ BUILD ?= build
 # The package is built apart, with the program and what the package ships only.
 DEB_BUILD ?= $(BUILD)-deb
 JOBS ?= $(shell nproc)
-# A compiler cache, where one is installed, makes rebuilds of a fresh clone cheap.
+# A compiler cache, where one is installed, makes rebuilds of a fresh clone cheap: paths are taken
+# relative to the clone, so another clone of the same sources hits the same entries.
 CCACHE := $(shell command -v ccache 2>/dev/null)
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 CMAKE_CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	$(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
