@@ -199,17 +199,20 @@ int main(int argc, char **argv)
 
     // The window title names a tab that is not the stored selection, as after a tab switch.
     const QString pageTitle = title(kTabs - 3, kHistory - 1);
+    const auto front = [&](const QString &browserName) {
+        FrontWindow window;
+        window.title = pageTitle + browserName;
+        return window;
+    };
+    const FrontWindow firefoxFront = front(QStringLiteral(" — Mozilla Firefox"));
+    const FrontWindow chromiumFront = front(QStringLiteral(" - Chromium"));
     measure(
-        "firefox200",
-        [&](BrowserTabReader &r) {
-            return r.firefoxURL(firefox, pageTitle + QStringLiteral(" — Mozilla Firefox"));
-        },
+        "firefox200", [&](BrowserTabReader &r) { return r.firefoxURL(firefox, firefoxFront); },
         home.path());
     measure(
         "chromium200",
         [&](BrowserTabReader &r) {
-            return r.chromiumURL({chromium, chromium + QStringLiteral("/Default")},
-                                 pageTitle + QStringLiteral(" - Chromium"));
+            return r.chromiumURL({chromium, chromium + QStringLiteral("/Default")}, chromiumFront);
         },
         home.path());
     return 0;
