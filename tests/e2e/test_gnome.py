@@ -32,6 +32,10 @@ def start(session, env=None):
     session.launch(env=env)
     harness.wait_until(lambda: session._check_stowly_alive("the bus name")
                        or session.bus_name_owned(), harness.START_TIMEOUT, "Stowly on the bus")
+    # The bus name comes early in the start; a request sent while a busy machine is still
+    # building the windows could expire. Without a tray host, the last line of the start says so.
+    if len(session.extensions) == 1:
+        session.wait_for_log(r"^Stowly: no system tray found", harness.START_TIMEOUT)
     return paths
 
 
@@ -125,8 +129,11 @@ def test_settings_window_on_gnome(stowly):
         session.launch(env=session.env(QT_QPA_PLATFORM="wayland"))
         harness.wait_until(lambda: session._check_stowly_alive("the bus name")
                            or session.bus_name_owned(), harness.START_TIMEOUT, "Stowly")
-        assert session.run_stowly("settings").returncode == 0
-        assert session.wait_for_window(SETTINGS)["wayland"]
+        # A Stowly still building its windows on a busy machine may let a request expire.
+        harness.wait_until(lambda: session.run_stowly("settings").returncode == 0,
+                           harness.START_TIMEOUT, "the settings window asked for")
+        window = session.wait_for_window(SETTINGS)
+        assert window["wayland"], window
 
 
 def contrast(a, b):

@@ -102,7 +102,6 @@ inline void setRawTags(const QString &path, const QByteArray &value)
                  "user attributes must work on the test file system");
 }
 
-// While it lives, the file's attributes cannot change, not even for root.
 // Waits until the Store's work on files (tag reads and writes, done off the main thread) is
 // done and its results are in.
 inline bool settle(Store *store, int timeoutMs = 20000)
@@ -113,6 +112,7 @@ inline bool settle(Store *store, int timeoutMs = 20000)
     return !store->isFileWorkPending();
 }
 
+// While it lives, the file's attributes cannot change, not even for root.
 class Immutable {
 public:
     explicit Immutable(const QString &path) : m_path(QFile::encodeName(path)) { set(true); }

@@ -249,6 +249,7 @@ private Q_SLOTS:
         store->submitSearch();
         QCOMPARE(store->activeSpace().resources.size(), 1);
         QCOMPARE(store->activeSpace().resources.first().value, path);
+        QVERIFY(settle(store.get()));
         QCOMPARE(FinderTags::names(path), QStringList{"Inbox"});
     }
 
