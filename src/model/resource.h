@@ -38,6 +38,9 @@ struct Resource {
     // The line under the name: host and path for a link; "Not found", "Folder" or
     // "EXT · size" for a file. Touches the file system.
     QString detail() const;
+    // A file's detail from what is known of it: whether something is at its path, whether that
+    // is a folder, and its size (none when it cannot be read). Touches no disk.
+    QString fileDetail(bool exists, bool folder, std::optional<qint64> size) const;
     // True for a file resource when something exists at its path.
     bool fileExists() const;
     // The URL a file or link stands for: a file URL for a file with an absolute path, the

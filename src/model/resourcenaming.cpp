@@ -243,17 +243,25 @@ QString Resource::detail() const
     }
 
     // A relative path would be looked up against whatever folder the process runs in.
+    if (!value.startsWith(u'/'))
+        return fileDetail(false, false, std::nullopt);
     const QFileInfo info(value);
-    if (!value.startsWith(u'/') || !info.exists())
+    return fileDetail(info.exists(), info.isDir(), info.size());
+}
+
+QString Resource::fileDetail(bool exists, bool folder, std::optional<qint64> size) const
+{
+    if (!exists)
         return QStringLiteral("Not found");
-    if (info.isDir())
+    if (folder)
         return QStringLiteral("Folder");
 
     QStringList parts;
-    const QString extension = extensionOf(info.fileName());
+    const QString extension = extensionOf(value.mid(value.lastIndexOf(u'/') + 1));
     if (!extension.isEmpty())
         parts.append(extension.toUpper());
-    parts.append(formattedSize(info.size()));
+    if (size)
+        parts.append(formattedSize(*size));
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

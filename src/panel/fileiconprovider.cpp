@@ -4,9 +4,7 @@
 
 #include "panel/iconprovider.h"
 
-#include <QFileInfo>
 #include <QIcon>
-#include <QMimeDatabase>
 #include <QUrl>
 
 namespace {
@@ -29,27 +27,19 @@ QImage fallbackImage(bool folder, const QSize &size)
 
 FileIconProvider::FileIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
-QStringList FileIconProvider::iconNames(const QString &path)
+QStringList FileIconProvider::iconNames(const QStringList &typeNames)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return {QStringLiteral("folder"), QStringLiteral("inode-directory")};
-    static const QMimeDatabase db;
-    // A file that is gone is named by its extension alone; one that exists may be sniffed when
-    // its name says nothing.
-    const QMimeType type = info.exists() ? db.mimeTypeForFile(info)
-                                         : db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    QStringList names{type.iconName(), type.genericIconName()};
+    QStringList names = typeNames;
     names << QStringLiteral("text-x-generic") << QStringLiteral("unknown");
     names.removeDuplicates();
     names.removeAll(QString());
     return names;
 }
 
-QImage FileIconProvider::iconImage(const QString &path, const QSize &size)
+QImage FileIconProvider::iconImage(const QStringList &typeNames, const QSize &size)
 {
     const QSize side = size.isValid() && !size.isEmpty() ? size : QSize(64, 64);
-    const QStringList names = iconNames(path);
+    const QStringList names = iconNames(typeNames);
     const QString key =
         names.join(QLatin1Char(',')) + QLatin1Char('@') + QString::number(side.width());
     static QMutex mutex;
@@ -75,8 +65,9 @@ QImage FileIconProvider::iconImage(const QString &path, const QSize &size)
 
 QImage FileIconProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
-    const QImage image = iconImage(path, requestedSize);
+    const QString names = QUrl::fromPercentEncoding(id.toUtf8());
+    const QImage image =
+        iconImage(names.split(QLatin1Char(','), Qt::SkipEmptyParts), requestedSize);
     if (size)
         *size = image.size();
     return image;

@@ -7,17 +7,18 @@
 #include <QMutex>
 #include <QQuickImageProvider>
 
-// "image://fileicon/<percent-encoded path>": the icon theme's icon for the file's type (folders
-// get the folder icon), with generic icons when the theme has none.
+// "image://fileicon/<percent-encoded icon names, joined by ",">": the icon theme's icon for a
+// file's type (the names a FileFact gives, so that drawing an icon never touches the file),
+// with generic icons when the theme has none.
 class FileIconProvider : public QQuickImageProvider {
 public:
     FileIconProvider();
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
-    // The icon of the file or folder at `path`, `size` pixels.
-    static QImage iconImage(const QString &path, const QSize &size);
-    // The names the theme is asked for, best first: the type's own icon, its generic icon, then
-    // the plain file or folder icon.
-    static QStringList iconNames(const QString &path);
+    // The icon for a type's icon names (best first), `size` pixels.
+    static QImage iconImage(const QStringList &typeNames, const QSize &size);
+    // The names the theme is asked for, best first: the type's own names, then the plain file
+    // icon's.
+    static QStringList iconNames(const QStringList &typeNames);
 };

@@ -6,6 +6,7 @@
 #include "panel/fileiconprovider.h"
 #include "panel/spacelistmodel.h"
 #include "store/store.h"
+#include "tags/filefacts.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -397,7 +398,10 @@ void PanelBridge::startDrag(const QString &resourceId, QQuickItem *source, const
     } else if (r->isFile()) {
         const qreal ratio = source->window() ? source->window()->devicePixelRatio() : 1.0;
         const int side = qRound(32 * ratio);
-        image = FileIconProvider::iconImage(r->value, QSize(side, side));
+        const std::optional<FileFact> fact =
+            m_store ? m_store->fileFacts()->fact(r->value) : std::nullopt;
+        image = FileIconProvider::iconImage(
+            fact ? fact->iconNames : FileFacts::iconNamesByName(r->value), QSize(side, side));
         if (!image.isNull()) {
             image.setDevicePixelRatio(ratio);
             drag->setPixmap(QPixmap::fromImage(image));

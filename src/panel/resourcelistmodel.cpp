@@ -5,16 +5,22 @@
 #include "panel/favicons.h"
 #include "store/store.h"
 
+#include <QTimer>
+
 ResourceListModel::ResourceListModel(QObject *parent) : SyncedListModel<Resource>(parent) {}
 
 void ResourceListModel::setStore(Store *store)
 {
     if (m_store == store)
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
     if (m_store) {
+        disconnect(m_store, nullptr, this, nullptr);
+        disconnect(m_store->fileFacts(), nullptr, this, nullptr);
+    }
+    m_store = store;
+    m_knownFiles.clear();
+    if (m_store) {
+        connect(m_store->fileFacts(), &FileFacts::known, this, &ResourceListModel::fileKnown);
         connect(m_store, &Store::spacesChanged, this, &ResourceListModel::reload);
         connect(m_store, &Store::activeIndexChanged, this, [this] {
             if (m_searchResults)
@@ -95,9 +101,19 @@ QVariant ResourceListModel::data(const QModelIndex &index, int role) const
     case FromFinderTagRole:
         return r.fromFinderTag;
     case DetailRole:
-        return r.detail();
-    case FileExistsRole:
-        return r.isLink() || r.fileExists();
+        return detailOf(r);
+    case FileExistsRole: {
+        // Not dimmed while unknown.
+        const std::optional<FileFact> fact = factOf(r);
+        return !fact || fact->exists();
+    }
+    case FileIconRole: {
+        if (!r.isFile())
+            return QString();
+        const std::optional<FileFact> fact = factOf(r);
+        return (fact ? fact->iconNames : FileFacts::iconNamesByName(r.value))
+            .join(QLatin1Char(','));
+    }
     case FaviconUrlRole:
         return Favicons::iconUrl(iconHost(r));
     case IsMailRole:
@@ -115,6 +131,7 @@ QHash<int, QByteArray> ResourceListModel::roleNames() const
         {ValueRole, "value"},           {FromFinderTagRole, "fromFinderTag"},
         {DetailRole, "detail"},         {FileExistsRole, "fileExists"},
         {FaviconUrlRole, "faviconUrl"}, {IsMailRole, "isMail"},
+        {FileIconRole, "fileIcon"},
     };
 }
 
@@ -127,5 +144,45 @@ QString ResourceListModel::idAt(int row) const
 
 void ResourceListModel::refreshFileState()
 {
-    touchAll({DetailRole, FileExistsRole});
+    if (m_store)
+        m_store->fileFacts()->refresh();
+}
+
+std::optional<FileFact> ResourceListModel::factOf(const Resource &resource) const
+{
+    if (!resource.isFile() || !m_store)
+        return std::nullopt;
+    return m_store->fileFacts()->fact(resource.value);
+}
+
+QString ResourceListModel::detailOf(const Resource &resource) const
+{
+    if (resource.isLink())
+        return resource.detail();
+    const std::optional<FileFact> fact = factOf(resource);
+    // Nothing until the file system has answered.
+    if (!fact)
+        return {};
+    if (fact->kind == FileFact::Kind::unreachable)
+        return QStringLiteral("Unavailable");
+    return resource.fileDetail(fact->exists(), fact->kind == FileFact::Kind::folder, fact->size);
+}
+
+void ResourceListModel::fileKnown(const QString &path)
+{
+    if (m_knownFiles.isEmpty())
+        QTimer::singleShot(0, this, &ResourceListModel::showKnownFiles);
+    m_knownFiles.insert(path);
+}
+
+void ResourceListModel::showKnownFiles()
+{
+    const QSet<QString> known = std::exchange(m_knownFiles, {});
+    const QList<Resource> &all = rows();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all.at(i).isFile() && known.contains(all.at(i).value)) {
+            const QModelIndex at = index(int(i));
+            Q_EMIT dataChanged(at, at, {DetailRole, FileExistsRole, FileIconRole});
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "model/resource.h"
 #include "panel/syncedlistmodel.h"
 #include "store/store.h"
+#include "tags/filefacts.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +37,9 @@ public:
         FaviconUrlRole,
         // A link whose scheme is exactly "mailto".
         IsMailRole,
+        // A file's icon for the "fileicon" image provider: its type's icon names, best first,
+        // joined by ",". Empty for a link.
+        FileIconRole,
     };
     Q_ENUM(Role)
 
@@ -54,7 +58,8 @@ public:
 
     // The row's id as text, or "" outside the list.
     Q_INVOKABLE QString idAt(int row) const;
-    // Asks the rows again what the file system says (existence, size) without a Store change.
+    // Asks the rows again what the file system says (existence, size, type) without a Store
+    // change. Rows keep what they show until the answers arrive.
     Q_INVOKABLE void refreshFileState();
 
     // What a row shows of a resource, for views outside a list.
@@ -69,9 +74,16 @@ Q_SIGNALS:
 
 private:
     void reload();
+    // A file's facts as far as known; none for a link or while they are looked up.
+    std::optional<FileFact> factOf(const Resource &resource) const;
+    QString detailOf(const Resource &resource) const;
+    void fileKnown(const QString &path);
+    void showKnownFiles();
 
     QPointer<Store> m_store;
     QString m_spaceId;
     QUuid m_spaceUuid;
     bool m_searchResults = false;
+    // Files whose facts arrived since the rows were last told, gathered into one pass.
+    QSet<QString> m_knownFiles;
 };

@@ -18,6 +18,7 @@
 #include <optional>
 
 class DesktopServices;
+class FileFacts;
 class Prefs;
 class QMimeData;
 class SpacesFileWatcher;
@@ -221,6 +222,9 @@ public:
                                const FinderTagChanges &changes = {});
     // Whether tag reads or writes on users' files are still under way.
     bool isFileWorkPending() const;
+    // What the file system says about the files of the Spaces, looked up off the main thread
+    // for the views (made on first use).
+    FileFacts *fileFacts();
 
 private:
     // For the operations: replace the Spaces (notifies when different) and the index.
@@ -353,4 +357,5 @@ private:
     mutable std::shared_ptr<SearchKeys> m_searchKeys;
 
     std::shared_ptr<TagFiles> m_tagFiles;
+    FileFacts *m_fileFacts = nullptr;
 };

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/log.h"
 #include "store/store.h"
+#include "tags/filefacts.h"
 #include "tags/filetags.h"
 #include "tags/filetaskqueue.h"
 
@@ -286,6 +287,13 @@ bool Store::isFileWorkPending() const
 {
     return m_tagFiles &&
            (m_tagFiles->passRunning || m_tagFiles->pendingMap || m_tagFiles->writesPending > 0);
+}
+
+FileFacts *Store::fileFacts()
+{
+    if (!m_fileFacts)
+        m_fileFacts = new FileFacts(this);
+    return m_fileFacts;
 }
 
 void Store::syncFinderTaggedFiles(const FinderTagMap &taggedFiles, const FinderTagChanges &changes)

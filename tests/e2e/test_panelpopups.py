@@ -156,13 +156,17 @@ def test_screen_reader_reads_the_panel(stowly):
         space_button = find_node(tree, "Work")
         assert space_button and "button" in space_button["role"], space_button
         assert space_button["description"] == "Choose a Space"
-        # The rows, each with its name and its detail line.
-        rows = find_node(tree, "Resources", "list")
-        assert rows, "no list named Resources"
-        items = [(c["name"], c["description"]) for c in rows["children"]
-                 if c["role"] == "list item" and "showing" in c["states"]]
+        # The rows, each with its name and its detail line (filled in once the files are
+        # looked at, off the main thread).
+        def rows_with_details():
+            now = atspi.tree(session, "stowly")
+            rows = find_node(now, "Resources", "list") if now else None
+            items = [(c["name"], c["description"]) for c in (rows or {}).get("children", [])
+                     if c["role"] == "list item" and "showing" in c["states"]]
+            return items if items and all(detail for _, detail in items) else None
+        items = harness.wait_until(rows_with_details, harness.WAIT_TIMEOUT,
+                                   "rows with their detail lines")
         assert [name for name, _ in items] == list(paths), items
-        assert all(detail for _, detail in items), items
         assert find_node(tree, "Add", "push button")
         # The footer's indicator: one tab per Space, the one on show selected.
         tabs = find_node(tree, "Spaces", "page tab list")

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's list models: the row-by-row sync every list relies on for its animations, and the
 // two models over a real Store.
+#include "../unit/hungmount.h"
 #include "panel/resourcelistmodel.h"
 #include "panel/spacelistmodel.h"
 #include "panel/syncedlistmodel.h"
@@ -9,13 +10,16 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -68,10 +72,12 @@ private Q_SLOTS:
     void largeChangesRefillInsteadOfResetting();
     void resourcesFollowTheStore();
     void searchResultsFollowTheQuery();
+    void rowsNeverWaitOnAFile();
     void spacesFollowTheStore();
 
 private:
     Store *makeStore(int resources);
+    Store *makeStore(const QJsonArray &resources);
     QTemporaryDir m_home;
     QTemporaryDir m_dir;
     std::unique_ptr<Store> m_store;
@@ -202,6 +208,11 @@ Store *TestListModels::makeStore(int resources)
             {QStringLiteral("name"), QStringLiteral("Page %1").arg(i)},
             {QStringLiteral("value"), QStringLiteral("https://example.org/%1").arg(i)}});
     }
+    return makeStore(list);
+}
+
+Store *TestListModels::makeStore(const QJsonArray &list)
+{
     const QJsonArray spaces{
         QJsonObject{{QStringLiteral("name"), QStringLiteral("Inbox")},
                     {QStringLiteral("resources"), list}},
@@ -261,6 +272,73 @@ void TestListModels::resourcesFollowTheStore()
     // A Space that goes away empties its list.
     store->deleteSpace(store->spaces().at(0).id);
     QCOMPARE(model.count(), 0);
+}
+
+// A Space holding a file on a mount that stopped answering: the rows are built at once, with no
+// detail until the file system answers; the other files get theirs, and the hung one shows as
+// unavailable, while the event loop runs throughout.
+void TestListModels::rowsNeverWaitOnAFile()
+{
+    const QString far = m_dir.filePath(QStringLiteral("net/remote.pdf"));
+    HungMount hung(m_dir.filePath(QStringLiteral("net")));
+    QVERIFY2(hung.ok(), "a FUSE mount is needed (/dev/fuse, root)");
+    const QString near = m_dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(near);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    const QString folder = m_dir.filePath(QStringLiteral("Projects"));
+    QVERIFY(QDir().mkpath(folder));
+    const auto entry = [](const QString &path) {
+        return QJsonObject{{QStringLiteral("kind"), QStringLiteral("file")},
+                           {QStringLiteral("name"), QFileInfo(path).fileName()},
+                           {QStringLiteral("value"), path}};
+    };
+    const QString gone = m_dir.filePath(QStringLiteral("gone.txt"));
+    Store *store = makeStore(QJsonArray{entry(far), entry(near), entry(folder), entry(gone)});
+    QVERIFY(store);
+
+    QElapsedTimer clock;
+    clock.start();
+    ResourceListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setStore(store);
+    model.setSpaceId(store->spaces().at(0).id.toString());
+    QCOMPARE(model.count(), 4);
+    const auto role = [&model](int row, ResourceListModel::Role role) {
+        return model.data(model.index(row), role);
+    };
+    for (int row = 0; row < model.count(); ++row) {
+        QCOMPARE(role(row, ResourceListModel::DetailRole).toString(), QString());
+        QVERIFY(role(row, ResourceListModel::FileExistsRole).toBool());
+        QVERIFY(!role(row, ResourceListModel::FileIconRole).toString().isEmpty());
+    }
+    QCOMPARE(role(0, ResourceListModel::FileIconRole).toString().section(u',', 0, 0),
+             QStringLiteral("application-pdf"));
+    QVERIFY(clock.elapsed() < 1000);
+    bool ticked = false;
+    QTimer::singleShot(10, this, [&] { ticked = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ticked, 1000);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(role(1, ResourceListModel::DetailRole).toString(),
+                              QStringLiteral("TXT \u00B7 5 bytes"), 10000);
+    QTRY_COMPARE(role(2, ResourceListModel::DetailRole).toString(), QStringLiteral("Folder"));
+    QTRY_COMPARE(role(3, ResourceListModel::DetailRole).toString(), QStringLiteral("Not found"));
+    QVERIFY(!role(3, ResourceListModel::FileExistsRole).toBool());
+    QCOMPARE(role(2, ResourceListModel::FileIconRole).toString().section(u',', 0, 0),
+             QStringLiteral("folder"));
+    QTRY_COMPARE(role(0, ResourceListModel::DetailRole).toString(), QStringLiteral("Unavailable"));
+    QVERIFY(!role(0, ResourceListModel::FileExistsRole).toBool());
+    QVERIFY(changed.count() >= 4);
+
+    // Looking again keeps what the rows show until the answers differ.
+    changed.clear();
+    QFile::remove(near);
+    model.refreshFileState();
+    QCOMPARE(role(1, ResourceListModel::DetailRole).toString(),
+             QStringLiteral("TXT \u00B7 5 bytes"));
+    QTRY_COMPARE(role(1, ResourceListModel::DetailRole).toString(), QStringLiteral("Not found"));
 }
 
 void TestListModels::searchResultsFollowTheQuery()

@@ -9,6 +9,7 @@
 #include "panel/iconprovider.h"
 #include "panel/panelbridge.h"
 #include "panel/shadowprovider.h"
+#include "tags/filefacts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -569,10 +570,11 @@ void TestPanelSupport::fileIconNames()
 {
     QFETCH(QString, path);
     QFETCH(QString, first);
-    const QStringList names = FileIconProvider::iconNames(path);
+    const QStringList typeNames = FileFacts::lookUp(path).iconNames;
+    const QStringList names = FileIconProvider::iconNames(typeNames);
     QCOMPARE(names.value(0), first);
-    QVERIFY(names.contains(QStringLiteral("unknown")) || path == QDir::tempPath());
-    QVERIFY(!FileIconProvider::iconImage(path, QSize(24, 24)).isNull());
+    QVERIFY(names.contains(QStringLiteral("unknown")));
+    QVERIFY(!FileIconProvider::iconImage(typeNames, QSize(24, 24)).isNull());
 }
 
 QTEST_MAIN(TestPanelSupport)

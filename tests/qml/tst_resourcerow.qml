@@ -37,7 +37,7 @@ PanelTestCase {
     function test_namesAndMarks() {
         makePanel(standardSpaces());
         const gone = row("Gone.txt");
-        verify(!gone.fileExists);
+        tryVerify(() => !gone.fileExists, 5000, "a missing file is dimmed once looked at");
         verify(row("Report.pdf").fileExists);
         verify(row("GitHub").fileExists, "links are never shown as missing");
         verify(isShown(find("tagIcon", row("Tagged"))));

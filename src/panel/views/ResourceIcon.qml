@@ -11,6 +11,8 @@ Item {
 
     required property bool isLink
     required property string value
+    // The file's type as icon names (the list model's "fileIcon").
+    required property string fileIcon
     required property url faviconUrl
     required property bool isMail
 
@@ -28,7 +30,7 @@ Item {
     Image {
         anchors.fill: parent
         visible: !root.isLink
-        source: root.isLink ? "" : "image://fileicon/" + encodeURIComponent(root.value)
+        source: root.isLink ? "" : "image://fileicon/" + encodeURIComponent(root.fileIcon)
         sourceSize: Qt.size(Math.ceil(20 * root.pixelRatio), Math.ceil(20 * root.pixelRatio))
         fillMode: Image.PreserveAspectFit
         smooth: true

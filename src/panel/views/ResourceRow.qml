@@ -15,6 +15,7 @@ Item {
     required property string value
     required property string detail
     required property bool fileExists
+    required property string fileIcon
     required property bool fromFinderTag
     required property url faviconUrl
     required property bool isMail
@@ -141,6 +142,7 @@ Item {
             height: 20
             isLink: root.isLink
             value: root.value
+            fileIcon: root.fileIcon
             faviconUrl: root.faviconUrl
             isMail: root.isMail
         }
