@@ -37,6 +37,7 @@ EXPECTED_FILES = [
     ("usr/share/doc/stowly/changelog.gz", 0o644),
     ("usr/share/doc/stowly/copyright", 0o644),
     (f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg", 0o644),
+    (f"usr/share/icons/hicolor/symbolic/apps/{APP_ID}-symbolic.svg", 0o644),
     *[(f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png", 0o644) for n in ICON_SIZES],
     ("usr/share/man/man1/stowly.1.gz", 0o644),
     (f"usr/share/metainfo/{APP_ID}.metainfo.xml", 0o644),
