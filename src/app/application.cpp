@@ -49,6 +49,16 @@ void Application::start(Start start)
 {
     if (TimingTrace::requested())
         m_timingTrace = std::make_unique<TimingTrace>();
+    // The tray icon first: it tells the user Stowly has started, and its requests wait in the
+    // event queue until the rest below is built, however large the library is to load.
+    m_statusItem = std::make_unique<StatusItem>();
+    connect(m_statusItem.get(), &StatusItem::openPanelRequested, this, &Application::openPanel);
+    connect(m_statusItem.get(), &StatusItem::openSettingsRequested, this,
+            &Application::openSettings);
+    connect(m_statusItem.get(), &StatusItem::revealDataRequested, this, &Application::revealData);
+    connect(m_statusItem.get(), &StatusItem::quitRequested, this, &Application::quit);
+    // Sends the icon's docking request to the tray now rather than when the event loop starts.
+    QGuiApplication::sync();
     m_desktopServices = std::make_unique<LinuxDesktopServices>();
     m_store = std::make_unique<Store>(&m_prefs, m_desktopServices.get());
     m_panel = std::make_unique<PanelController>(m_store.get());
@@ -99,12 +109,6 @@ void Application::start(Start start)
             m_timingTrace->settingsShown();
     });
 
-    m_statusItem = std::make_unique<StatusItem>();
-    connect(m_statusItem.get(), &StatusItem::openPanelRequested, this, &Application::openPanel);
-    connect(m_statusItem.get(), &StatusItem::openSettingsRequested, this,
-            &Application::openSettings);
-    connect(m_statusItem.get(), &StatusItem::revealDataRequested, this, &Application::revealData);
-    connect(m_statusItem.get(), &StatusItem::quitRequested, this, &Application::quit);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         Log::write(QStringLiteral("Stowly: no system tray found — run `stowly` or use the hot key "
                                   "to open the panel"));

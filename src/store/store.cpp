@@ -183,6 +183,8 @@ Store::Store(Prefs *prefs, DesktopServices *desktop, QString filePath, QObject *
     connect(&m_toastTimer, &QTimer::timeout, this, [this] { setToast(QString()); });
 
     load();
+    // Decoding a large file leaves its buffers' pages with the allocator: give them back.
+    ::malloc_trim(0);
 
     // Another program's change is looked at once its writes have gone quiet for a moment (an
     // editor may write in several steps), and at the latest a second after the first one.

@@ -8,12 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
+#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -396,6 +398,10 @@ void Store::applyTagPass(const std::shared_ptr<TagPass> &pass)
         setActivity(Activity::None);
         scheduleSave();
     }
+    // The first pass follows the crawl of the whole home, whose buffers are gone once this pass
+    // is: return their pages to the system rather than keep them for the life of the process.
+    if (pass->generation == 1)
+        QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
     runTagPass();
 }
 
