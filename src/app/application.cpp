@@ -12,6 +12,7 @@
 #include "platform/hotkey.h"
 #include "platform/linuxdesktopservices.h"
 #include "platform/log.h"
+#include "platform/x11.h"
 #include "prefs/userdefaults.h"
 #include "settings/settingsbridge.h"
 #include "settings/settingswindowcontroller.h"
@@ -57,8 +58,10 @@ void Application::start(Start start)
             &Application::openSettings);
     connect(m_statusItem.get(), &StatusItem::revealDataRequested, this, &Application::revealData);
     connect(m_statusItem.get(), &StatusItem::quitRequested, this, &Application::quit);
-    // Sends the icon's docking request to the tray now rather than when the event loop starts.
-    QGuiApplication::sync();
+    // Sends the icon's docking request to an X11 tray now rather than when the event loop
+    // starts. Only a flush: processing events here would serve requests before their handlers
+    // exist.
+    X11::flush();
     m_desktopServices = std::make_unique<LinuxDesktopServices>();
     m_store = std::make_unique<Store>(&m_prefs, m_desktopServices.get());
     m_panel = std::make_unique<PanelController>(m_store.get());
