@@ -5,12 +5,10 @@
 #include "app/instancelock.h"
 #include "app/instanceprotocol.h"
 
-#include <dbus/dbus.h>
+#include "app/busconnection.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <syslog.h>
 
 namespace InstanceClient {
@@ -20,27 +18,7 @@ namespace {
 // Starting Stowly through the bus waits for its start-up, which a busy machine makes slow.
 constexpr int startTimeoutMs = 60000;
 
-struct ConnectionCloser {
-    void operator()(DBusConnection *connection) const
-    {
-        dbus_connection_close(connection);
-        dbus_connection_unref(connection);
-    }
-};
-struct MessageUnref {
-    void operator()(DBusMessage *message) const { dbus_message_unref(message); }
-};
-using Connection = std::unique_ptr<DBusConnection, ConnectionCloser>;
-using Message = std::unique_ptr<DBusMessage, MessageUnref>;
-
-struct Error {
-    Error() { dbus_error_init(&error); }
-    ~Error() { dbus_error_free(&error); }
-    Error(const Error &) = delete;
-    Error &operator=(const Error &) = delete;
-    bool is(const char *name) const { return dbus_error_has_name(&error, name); }
-    DBusError error;
-};
+constexpr const char *unknownMethod = "org.freedesktop.DBus.Error.UnknownMethod";
 
 const char *methodFor(Request request)
 {
@@ -59,54 +37,39 @@ const char *methodFor(Request request)
 // from before tokens nothing.
 enum class Form { withDeadline, tokenOnly, bare };
 
-// One call; true when it was answered, else `error` says why.
-bool call(DBusConnection *bus, Request request, Form form, bool startIfNeeded, int timeoutMs,
-          Error &error)
+BusConnection::Reply call(BusConnection &bus, Request request, Form form, bool startIfNeeded,
+                          int timeoutMs)
 {
-    Message message(
-        dbus_message_new_method_call(InstanceProtocol::busName, InstanceProtocol::objectPath,
-                                     InstanceProtocol::interfaceName, methodFor(request)));
-    if (!message) {
-        dbus_set_error_const(&error.error, DBUS_ERROR_NO_MEMORY, "out of memory");
-        return false;
-    }
-    dbus_message_set_auto_start(message.get(), startIfNeeded);
+    BusConnection::Call message;
+    message.destination = InstanceProtocol::busName;
+    message.path = InstanceProtocol::objectPath;
+    message.interface = InstanceProtocol::interfaceName;
+    message.member = methodFor(request);
+    message.autoStart = startIfNeeded;
     const std::string token = InstanceProtocol::activationTokenFromEnvironment();
-    const char *tokenText = token.c_str();
-    const dbus_uint64_t notAfter = InstanceProtocol::nowMicroseconds() +
-                                   dbus_uint64_t(timeoutMs - InstanceProtocol::answerTimeoutMs +
-                                                 InstanceProtocol::acceptWindowMs) *
-                                       1000u;
     const bool withToken = request != Request::settings && form != Form::bare &&
                            (form == Form::withDeadline || !token.empty());
-    bool appended = true;
     if (withToken)
-        appended = dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &tokenText,
-                                            DBUS_TYPE_INVALID);
-    if (appended && form == Form::withDeadline)
-        appended =
-            dbus_message_append_args(message.get(), DBUS_TYPE_UINT64, &notAfter, DBUS_TYPE_INVALID);
-    if (!appended) {
-        dbus_set_error_const(&error.error, DBUS_ERROR_NO_MEMORY, "out of memory");
-        return false;
-    }
-    Message reply(
-        dbus_connection_send_with_reply_and_block(bus, message.get(), timeoutMs, &error.error));
-    return reply != nullptr;
+        message.arguments.emplace_back(token);
+    if (form == Form::withDeadline)
+        message.arguments.emplace_back(InstanceProtocol::nowMicroseconds() +
+                                       std::uint64_t(timeoutMs - InstanceProtocol::answerTimeoutMs +
+                                                     InstanceProtocol::acceptWindowMs) *
+                                           1000u);
+    return bus.call(message, timeoutMs);
 }
 
 // The call in the newest form the running Stowly knows.
-bool callAnyForm(DBusConnection *bus, Request request, bool startIfNeeded, int timeoutMs,
-                 Error &error)
+BusConnection::Reply callAnyForm(BusConnection &bus, Request request, bool startIfNeeded,
+                                 int timeoutMs)
 {
+    BusConnection::Reply reply;
     for (const Form form : {Form::withDeadline, Form::tokenOnly, Form::bare}) {
-        dbus_error_free(&error.error);
-        if (call(bus, request, form, startIfNeeded, timeoutMs, error))
-            return true;
-        if (!error.is(DBUS_ERROR_UNKNOWN_METHOD))
-            return false;
+        reply = call(bus, request, form, startIfNeeded, timeoutMs);
+        if (reply.status != BusConnection::Reply::Status::error || reply.errorName != unknownMethod)
+            break;
     }
-    return false;
+    return reply;
 }
 
 void logLine(const std::string &line)
@@ -116,41 +79,52 @@ void logLine(const std::string &line)
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-bool noneRuns(const Error &error)
+bool isError(const BusConnection::Reply &reply, const char *name)
 {
-    return error.is(DBUS_ERROR_SERVICE_UNKNOWN) || error.is(DBUS_ERROR_NAME_HAS_NO_OWNER);
+    return reply.status == BusConnection::Reply::Status::error && reply.errorName == name;
+}
+
+Result noBus()
+{
+    if (InstanceLock::heldElsewhere(InstanceLock::path()))
+        return {Result::Outcome::failed,
+                "Stowly is already running, and without a session bus it cannot be asked to "
+                "show its panel"};
+    return {Result::Outcome::notRunning, {}};
 }
 
 } // namespace
 
 Result forward(Request request, const std::function<void()> &beforeStarting)
 {
-    Error error;
-    // A private connection: nothing of libdbus's shared state outlives this call, and the GUI's
-    // own connection (QtDBus) starts clean if this process goes on to be Stowly.
-    Connection bus(dbus_bus_get_private(DBUS_BUS_SESSION, &error.error));
-    if (!bus) {
-        if (InstanceLock::heldElsewhere(InstanceLock::path()))
-            return {Result::Outcome::failed,
-                    "Stowly is already running, and without a session bus it cannot be asked to "
-                    "show its panel"};
-        return {Result::Outcome::notRunning, {}};
-    }
-    dbus_connection_set_exit_on_disconnect(bus.get(), false);
+    using Status = BusConnection::Reply::Status;
+    BusConnection bus = BusConnection::session(InstanceProtocol::answerTimeoutMs);
+    if (!bus.connected())
+        return noBus();
 
-    if (callAnyForm(bus.get(), request, false, InstanceProtocol::answerTimeoutMs, error))
+    BusConnection::Reply reply =
+        callAnyForm(bus, request, false, InstanceProtocol::answerTimeoutMs);
+    if (reply.status == Status::answered)
         return {Result::Outcome::delivered, {}};
-    if (error.is(DBUS_ERROR_NO_REPLY) || error.is(DBUS_ERROR_TIMEOUT) ||
-        error.is(InstanceProtocol::expiredError))
+    // The bus let go before it answered anything (it refused this user, say): as good as none.
+    if (reply.status == Status::disconnected)
+        return noBus();
+    if (reply.status == Status::timedOut || isError(reply, InstanceProtocol::expiredError) ||
+        isError(reply, "org.freedesktop.DBus.Error.NoReply") ||
+        isError(reply, "org.freedesktop.DBus.Error.Timeout"))
         return {Result::Outcome::failed,
                 "the running Stowly did not answer within 3 seconds (is it stopped or hung?)"};
     // Ending: its name is about to be free, and this process takes it over.
-    if (error.is(InstanceProtocol::quittingError) || error.is(DBUS_ERROR_UNKNOWN_OBJECT) ||
-        error.is(DBUS_ERROR_UNKNOWN_INTERFACE) || error.is(DBUS_ERROR_UNKNOWN_METHOD))
+    if (isError(reply, InstanceProtocol::quittingError) ||
+        isError(reply, "org.freedesktop.DBus.Error.UnknownObject") ||
+        isError(reply, "org.freedesktop.DBus.Error.UnknownInterface") ||
+        isError(reply, unknownMethod))
         return {Result::Outcome::notRunning, {}};
-    if (!noneRuns(error))
+    if (!isError(reply, "org.freedesktop.DBus.Error.ServiceUnknown") &&
+        !isError(reply, "org.freedesktop.DBus.Error.NameHasNoOwner"))
         return {Result::Outcome::failed,
-                std::string("cannot reach the running Stowly: ") + error.error.message};
+                "cannot reach the running Stowly: " +
+                    (reply.errorMessage.empty() ? reply.errorName : reply.errorMessage)};
 
     // None runs. A plain start is meant to be Stowly itself. Any other request is for the
     // running Stowly, and the bus starts it, so that no caller (a key daemon, a launcher) ends
@@ -158,13 +132,14 @@ Result forward(Request request, const std::function<void()> &beforeStarting)
     if (request == Request::show)
         return {Result::Outcome::notRunning, {}};
     beforeStarting();
-    if (callAnyForm(bus.get(), request, true, startTimeoutMs, error))
+    reply = callAnyForm(bus, request, true, startTimeoutMs);
+    if (reply.status == Status::answered)
         return {Result::Outcome::delivered, {}};
     // ServiceUnknown: no service file says how to start Stowly (a build that is not installed).
     // Anything else: the bus failed to start it. Either way this process becomes Stowly.
-    if (!error.is(DBUS_ERROR_SERVICE_UNKNOWN))
-        logLine(std::string("Stowly: the session bus could not start Stowly — ") +
-                error.error.message);
+    if (!isError(reply, "org.freedesktop.DBus.Error.ServiceUnknown"))
+        logLine("Stowly: the session bus could not start Stowly — " +
+                (reply.errorMessage.empty() ? reply.errorName : reply.errorMessage));
     return {Result::Outcome::notRunning, {}};
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-// Hands a request to the running Stowly over the session bus: one libdbus call, made before any
+// Hands a request to the running Stowly over the session bus: one call, made before any
 // Qt library is loaded, so that `stowly toggle` costs about what `dbus-send` does. Where no
 // Stowly runs, `toggle` and `settings` let the bus start one (its service file); a plain start
 // and every case the bus cannot serve come back as `notRunning`, and this process becomes

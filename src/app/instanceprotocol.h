@@ -3,8 +3,8 @@
 #pragma once
 
 // How a later `stowly` reaches the running one on the session bus. Shared by the `stowly` front
-// (plain C++ and libdbus: it runs before, and mostly instead of, any Qt) and the running Stowly's
-// InstanceService.
+// (plain C++ with a D-Bus client of its own: it runs before, and mostly instead of, any Qt) and
+// the running Stowly's InstanceService.
 //
 // Show, Toggle and Settings take, last, `notAfter`: the time (microseconds since the Unix epoch)
 // after which the caller no longer waits for an answer. A Stowly that was stopped or hung and

@@ -19,8 +19,9 @@
 
 namespace {
 
-// A session bus that accepts the connection and then answers nothing would hold a request for
-// libdbus's default of 25 s; nobody waits on a key press that long.
+// The calls bound their own waits; this is the backstop for anything else that could hold the
+// process (a bus socket whose backlog is full blocks in connect), as nobody waits on a key press
+// for long.
 constexpr unsigned giveUpSeconds = 3;
 
 void gaveUp(int)
