@@ -297,6 +297,12 @@ def png_pixel(path, x, y):
     return tuple(previous[x * bpp:x * bpp + 3])
 
 
+def gui_links_libssl(session):
+    module = os.path.join(os.path.dirname(session.stowly_binary), "..", "lib", "stowly",
+                          "libstowlygui.so")
+    return "libssl" in session.run(["ldd", module]).stdout
+
+
 def mapped_files(session):
     with open(f"/proc/{session.stowly.pid}/maps", encoding="utf-8", errors="replace") as f:
         return f.read()
@@ -375,7 +381,12 @@ def test_site_icons_come_from_the_service_then_its_cache(stowly):
                     # A panel nobody has seen builds no rows: no icon is asked for, and the
                     # TLS stack stays unloaded.
                     assert service.requests == [], service.requests
-                    assert "libssl" not in mapped_files(session)
+                    maps = mapped_files(session)
+                    assert "/tls/libqopenssl" not in maps, "Qt's TLS backend loaded"
+                    # Where Qt's own libraries link libssl (Debian 13's QtNetwork does, through
+                    # libproxy), it is mapped from the start whatever Stowly does.
+                    if not gui_links_libssl(session):
+                        assert "libssl" not in maps
                 for show in (1, 2):
                     session.key("alt+space")
                     panel = session.wait_for_window(PANEL)
