@@ -87,6 +87,8 @@ def test_settings_window_opens_once_and_hides_the_panel(stowly):
                   if e["event"] == "added" and e["caption"] == "Stowly Settings"]
         assert len(opened) == 1, opened
         assert int(float(opened[0]["w"])) >= 680 and int(float(opened[0]["h"])) >= 560, opened
+        # Decorated by KWin (its Breeze decoration): a border and a title bar above the window.
+        assert opened[0]["border"] and float(opened[0]["titlebar"]) >= 16, opened
         # A second request brings back the same window rather than another one.
         result = session.run_stowly("settings")
         assert result.returncode == 0, result.stderr

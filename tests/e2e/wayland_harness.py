@@ -37,9 +37,11 @@ function describe(event, window) {
     if (!window)
         return;
     var g = window.frameGeometry;
+    var c = window.bufferGeometry;
     print("stowly-window " + event + " pid=" + window.pid + " x=" + g.x + " y=" + g.y +
-          " w=" + g.width + " h=" + g.height + " active=" + window.active + " caption=" +
-          window.caption);
+          " w=" + g.width + " h=" + g.height + " active=" + window.active + " border=" +
+          !window.noBorder + " titlebar=" + (c ? g.height - c.height : -1) + " minimizable=" +
+          window.minimizable + " caption=" + window.caption);
 }
 workspace.clientAdded.connect(function (w) { describe("added", w); });
 workspace.clientRemoved.connect(function (w) { describe("removed", w); });
@@ -48,7 +50,8 @@ workspace.clientActivated.connect(function (w) { describe("activated", w); });
 
 WINDOW_EVENT = re.compile(
     r"stowly-window (?P<event>\w+) pid=(?P<pid>\d+) x=(?P<x>-?[\d.]+) y=(?P<y>-?[\d.]+) "
-    r"w=(?P<w>[\d.]+) h=(?P<h>[\d.]+) active=(?P<active>\w+) caption=(?P<caption>.*)$")
+    r"w=(?P<w>[\d.]+) h=(?P<h>[\d.]+) active=(?P<active>\w+) border=(?P<border>\w+) "
+    r"titlebar=(?P<titlebar>-?[\d.]+) minimizable=(?P<minimizable>\w+) caption=(?P<caption>.*)$")
 
 _kwin_copy = None
 
@@ -179,14 +182,16 @@ class WaylandSession(harness.Session):
 
     def window_events(self, pid=None):
         """KWin's window events for Stowly's windows (process `pid`, the running Stowly by
-        default), oldest first: dicts with event, x, y, w, h, active, caption."""
+        default), oldest first: dicts with event, x, y, w, h, active, border, titlebar (the frame
+        above the window's own surface), minimizable, caption."""
         pid = pid or (self.stowly.pid if self.stowly else None)
         events = []
         for line in self._kwin_text().splitlines():
             match = WINDOW_EVENT.search(line)
             if match and int(match.group("pid")) == pid:
                 event = match.groupdict()
-                event["active"] = event["active"] == "true"
+                for flag in ("active", "border", "minimizable"):
+                    event[flag] = event[flag] == "true"
                 events.append(event)
         return events
 
