@@ -49,6 +49,8 @@ const char *methodFor(Request request)
         return "Toggle";
     case Request::settings:
         return "Settings";
+    case Request::start:
+        return "Start";
     case Request::show:
         break;
     }
@@ -77,8 +79,8 @@ bool call(DBusConnection *bus, Request request, Form form, bool startIfNeeded, i
                                    dbus_uint64_t(timeoutMs - InstanceProtocol::answerTimeoutMs +
                                                  InstanceProtocol::acceptWindowMs) *
                                        1000u;
-    const bool withToken = request != Request::settings && form != Form::bare &&
-                           (form == Form::withDeadline || !token.empty());
+    const bool withToken = (request == Request::show || request == Request::toggle) &&
+                           form != Form::bare && (form == Form::withDeadline || !token.empty());
     bool appended = true;
     if (withToken)
         appended = dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &tokenText,
@@ -130,15 +132,21 @@ Result forward(Request request, const std::function<void()> &beforeStarting)
     // own connection (QtDBus) starts clean if this process goes on to be Stowly.
     Connection bus(dbus_bus_get_private(DBUS_BUS_SESSION, &error.error));
     if (!bus) {
-        if (InstanceLock::heldElsewhere(InstanceLock::path()))
-            return {Result::Outcome::failed,
-                    "Stowly is already running, and without a session bus it cannot be asked to "
-                    "show its panel"};
-        return {Result::Outcome::notRunning, {}};
+        if (!InstanceLock::heldElsewhere(InstanceLock::path()))
+            return {Result::Outcome::notRunning, {}};
+        // A quiet start has nothing to ask of the Stowly that runs.
+        if (request == Request::start)
+            return {Result::Outcome::delivered, {}};
+        return {Result::Outcome::failed,
+                "Stowly is already running, and without a session bus it cannot be asked to "
+                "show its panel"};
     }
     dbus_connection_set_exit_on_disconnect(bus.get(), false);
 
     if (callAnyForm(bus.get(), request, false, InstanceProtocol::answerTimeoutMs, error))
+        return {Result::Outcome::delivered, {}};
+    // A Stowly from before quiet starts knows no Start, and has nothing to do for one.
+    if (request == Request::start && error.is(DBUS_ERROR_UNKNOWN_METHOD))
         return {Result::Outcome::delivered, {}};
     if (error.is(DBUS_ERROR_NO_REPLY) || error.is(DBUS_ERROR_TIMEOUT) ||
         error.is(InstanceProtocol::expiredError))
@@ -152,20 +160,76 @@ Result forward(Request request, const std::function<void()> &beforeStarting)
         return {Result::Outcome::failed,
                 std::string("cannot reach the running Stowly: ") + error.error.message};
 
-    // None runs. A plain start is meant to be Stowly itself. Any other request is for the
-    // running Stowly, and the bus starts it, so that no caller (a key daemon, a launcher) ends
-    // up as the parent of the session's Stowly.
-    if (request == Request::show)
+    // None runs. A plain or quiet start is meant to be Stowly itself. Any other request is for
+    // the running Stowly, and the bus starts it, so that no caller (a key daemon, a launcher)
+    // ends up as the parent of the session's Stowly.
+    if (request == Request::show || request == Request::start)
         return {Result::Outcome::notRunning, {}};
     beforeStarting();
     if (callAnyForm(bus.get(), request, true, startTimeoutMs, error))
         return {Result::Outcome::delivered, {}};
     // ServiceUnknown: no service file says how to start Stowly (a build that is not installed).
-    // Anything else: the bus failed to start it. Either way this process becomes Stowly.
+    // Anything else: the bus failed to start it; a Stowly that it started but that cannot run
+    // says why (cannotStartError), else the bus's own message is all there is. Either way this
+    // process becomes Stowly.
     if (!error.is(DBUS_ERROR_SERVICE_UNKNOWN))
         logLine(std::string("Stowly: the session bus could not start Stowly — ") +
                 error.error.message);
     return {Result::Outcome::notRunning, {}};
+}
+
+void refuseStart(const std::string &reason)
+{
+    Error error;
+    // The bus that started this process; the session bus where the variables that name it are
+    // missing (a bus that starts services through systemd).
+    Connection bus(dbus_bus_get_private(DBUS_BUS_STARTER, &error.error));
+    if (!bus) {
+        dbus_error_free(&error.error);
+        bus.reset(dbus_bus_get_private(DBUS_BUS_SESSION, &error.error));
+    }
+    if (!bus)
+        return;
+    dbus_connection_set_exit_on_disconnect(bus.get(), false);
+    dbus_error_free(&error.error);
+    if (dbus_bus_request_name(bus.get(), InstanceProtocol::busName, DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                              &error.error) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+        return;
+
+    // The bus hands over the requests it held as soon as the name is taken: wait for the first
+    // (bounded: run by hand, none comes), then answer whatever else came with it.
+    constexpr int firstWithinMs = 3000;
+    constexpr int restWithinMs = 20;
+    const std::uint64_t deadline =
+        InstanceProtocol::nowMicroseconds() + std::uint64_t(firstWithinMs) * 1000u;
+    bool answered = false;
+    for (;;) {
+        const std::uint64_t now = InstanceProtocol::nowMicroseconds();
+        if (!answered && now >= deadline)
+            break;
+        const int waitMs = answered ? restWithinMs : int((deadline - now) / 1000u) + 1;
+        if (!dbus_connection_read_write(bus.get(), waitMs))
+            break;
+        bool calls = false;
+        while (DBusMessage *raw = dbus_connection_pop_message(bus.get())) {
+            Message message(raw);
+            if (dbus_message_get_type(raw) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+                continue;
+            calls = true;
+            if (dbus_message_get_no_reply(raw))
+                continue;
+            Message reply(
+                dbus_message_new_error(raw, InstanceProtocol::cannotStartError, reason.c_str()));
+            if (reply)
+                dbus_connection_send(bus.get(), reply.get(), nullptr);
+        }
+        if (answered && !calls)
+            break;
+        answered = answered || calls;
+    }
+    dbus_error_free(&error.error);
+    dbus_bus_release_name(bus.get(), InstanceProtocol::busName, &error.error);
+    dbus_connection_flush(bus.get());
 }
 
 } // namespace InstanceClient
