@@ -8,6 +8,7 @@
 #include "panel/browsertabsource.h"
 #include "panel/panelcontroller.h"
 #include "panel/panelwindow.h"
+#include "platform/autostart.h"
 #include "platform/browsertabsuggestion.h"
 #include "platform/hotkey.h"
 #include "platform/linuxdesktopservices.h"
@@ -120,10 +121,14 @@ void Application::start(Start start)
             &Application::openSettings);
     connect(m_appShortcuts.get(), &AppShortcuts::quitRequested, this, &Application::quit);
 
+    // "Launch at Login" on for an entry whose program is gone, or that would start this program
+    // without the quiet start: put right now, before the next login fails or pops up the panel.
+    Autostart().repair();
+
     const bool firstLaunch = !UserDefaults::flag(kHasLaunched);
     if (firstLaunch)
         UserDefaults::setFlag(kHasLaunched, true);
-    if (start == Start::withPanel || (firstLaunch && start == Start::asLaunched))
+    if (start == Start::withPanel || (firstLaunch && start == Start::quietly))
         openPanel();
 }
 

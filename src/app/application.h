@@ -32,9 +32,11 @@ public:
 
     // What the end of start-up shows.
     enum class Start {
-        // As launched: the panel, on the very first launch only.
-        asLaunched,
-        // The panel in any case: `stowly toggle` started this process.
+        // As the login starts it (`stowly --autostart`): the panel on the very first launch
+        // only.
+        quietly,
+        // The panel in any case: the application menu, the command line or `stowly toggle`
+        // started this process.
         withPanel,
         // Nothing, not even on the first launch: the session bus started this process for a
         // request that it delivers next, and that request decides what shows (a Toggle would
@@ -43,7 +45,7 @@ public:
     };
 
     // The start-up sequence.
-    void start(Start start = Start::asLaunched);
+    void start(Start start = Start::quietly);
 
     Prefs &prefs() { return m_prefs; }
     Store *store() const { return m_store.get(); }

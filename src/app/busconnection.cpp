@@ -28,8 +28,10 @@ enum HeaderField : std::uint8_t {
     fieldErrorName = 4,
     fieldReplySerial = 5,
     fieldDestination = 6,
+    fieldSender = 7,
     fieldSignature = 8,
 };
+constexpr std::uint8_t flagNoReplyExpected = 0x1;
 constexpr std::uint8_t flagNoAutoStart = 0x2;
 
 long long nowMs()
@@ -84,14 +86,26 @@ public:
     std::string bytes;
 };
 
-std::string encodeMessage(const BusConnection::Call &call, std::uint32_t serial)
+struct HeaderEntry {
+    HeaderField code;
+    char type; // 's', 'o', 'g' or 'u'
+    std::string text;
+    std::uint32_t number = 0;
+};
+
+std::string encodeMessage(MessageType type, std::uint8_t flags, std::uint32_t serial,
+                          const std::vector<HeaderEntry> &header,
+                          const std::vector<BusConnection::Argument> &arguments)
 {
     std::string signature;
     Writer body;
-    for (const BusConnection::Argument &argument : call.arguments) {
+    for (const BusConnection::Argument &argument : arguments) {
         if (const auto *text = std::get_if<std::string>(&argument)) {
             signature += 's';
             body.string(*text);
+        } else if (const auto *number = std::get_if<std::uint32_t>(&argument)) {
+            signature += 'u';
+            body.u32(*number);
         } else {
             signature += 't';
             body.u64(std::get<std::uint64_t>(argument));
@@ -100,30 +114,39 @@ std::string encodeMessage(const BusConnection::Call &call, std::uint32_t serial)
 
     Writer message;
     message.byte(std::endian::native == std::endian::little ? 'l' : 'B');
-    message.byte(methodCall);
-    message.byte(call.autoStart ? 0 : flagNoAutoStart);
+    message.byte(type);
+    message.byte(flags);
     message.byte(1); // protocol version
     message.u32(std::uint32_t(body.bytes.size()));
     message.u32(serial);
     message.u32(0); // the header fields' length, patched below
-    const auto field = [&message](HeaderField code, char type, const std::string &value) {
-        message.align(8);
-        message.byte(code);
-        message.signature(std::string(1, type));
-        if (type == 'g')
-            message.signature(value);
-        else
-            message.string(value);
-    };
-    field(fieldPath, 'o', call.path);
-    field(fieldInterface, 's', call.interface);
-    field(fieldMember, 's', call.member);
-    field(fieldDestination, 's', call.destination);
+    std::vector<HeaderEntry> entries = header;
     if (!signature.empty())
-        field(fieldSignature, 'g', signature);
+        entries.push_back({fieldSignature, 'g', signature});
+    for (const HeaderEntry &entry : entries) {
+        message.align(8);
+        message.byte(entry.code);
+        message.signature(std::string(1, entry.type));
+        if (entry.type == 'g')
+            message.signature(entry.text);
+        else if (entry.type == 'u')
+            message.u32(entry.number);
+        else
+            message.string(entry.text);
+    }
     message.patchU32(12, std::uint32_t(message.bytes.size() - 16));
     message.align(8);
     return message.bytes + body.bytes;
+}
+
+std::string encodeCall(const BusConnection::Call &call, std::uint32_t serial)
+{
+    return encodeMessage(methodCall, call.autoStart ? 0 : flagNoAutoStart, serial,
+                         {{fieldPath, 'o', call.path},
+                          {fieldInterface, 's', call.interface},
+                          {fieldMember, 's', call.member},
+                          {fieldDestination, 's', call.destination}},
+                         call.arguments);
 }
 
 // Reads a received message, in either byte order, with every offset checked.
@@ -156,6 +179,16 @@ public:
         m_position += 4;
         return m_swap ? __builtin_bswap32(value) : value;
     }
+    std::uint64_t u64()
+    {
+        align(8);
+        if (!need(8))
+            return 0;
+        std::uint64_t value;
+        std::memcpy(&value, m_data + m_position, 8);
+        m_position += 8;
+        return m_swap ? __builtin_bswap64(value) : value;
+    }
     std::string string()
     {
         const std::uint32_t length = u32();
@@ -186,13 +219,6 @@ private:
     bool m_ok = true;
 };
 
-struct Received {
-    std::uint8_t type = 0;
-    std::uint32_t replySerial = 0;
-    std::string errorName;
-    std::string errorMessage;
-};
-
 // The length of the message at the start of `buffer`, 0 when more bytes are needed, or nothing
 // when it is malformed.
 std::optional<std::size_t> messageLength(const std::string &buffer)
@@ -215,13 +241,31 @@ std::optional<std::size_t> messageLength(const std::string &buffer)
     return buffer.size() < total ? 0 : total;
 }
 
-std::optional<Received> parseMessage(const std::string &buffer, std::size_t length)
+} // namespace
+
+struct BusConnection::Received {
+    std::uint8_t type = 0;
+    std::uint8_t flags = 0;
+    std::uint32_t serial = 0;
+    std::uint32_t replySerial = 0;
+    std::string member;
+    std::string sender;
+    std::string errorName;
+    // The arguments, where the body holds only strings and integers.
+    std::vector<Argument> values;
+};
+
+namespace {
+
+std::optional<BusConnection::Received> parseMessage(const std::string &buffer, std::size_t length)
 {
     Reader reader(buffer, length);
-    Received out;
+    BusConnection::Received out;
     reader.seek(1);
     out.type = reader.byte();
-    reader.seek(12);
+    out.flags = reader.byte();
+    reader.seek(8);
+    out.serial = reader.u32();
     const std::size_t fieldsEnd = 16 + reader.u32();
     std::string bodySignature;
     while (reader.ok() && reader.position() < fieldsEnd) {
@@ -234,6 +278,10 @@ std::optional<Received> parseMessage(const std::string &buffer, std::size_t leng
             std::string value = reader.string();
             if (code == fieldErrorName)
                 out.errorName = std::move(value);
+            else if (code == fieldMember)
+                out.member = std::move(value);
+            else if (code == fieldSender)
+                out.sender = std::move(value);
         } else if (type == "u") {
             const std::uint32_t value = reader.u32();
             if (code == fieldReplySerial)
@@ -248,12 +296,19 @@ std::optional<Received> parseMessage(const std::string &buffer, std::size_t leng
     }
     if (!reader.ok())
         return std::nullopt;
-    if (out.type == errorReply && !bodySignature.empty() && bodySignature[0] == 's') {
-        reader.seek((fieldsEnd + 7) / 8 * 8);
-        out.errorMessage = reader.string();
-        if (!reader.ok())
-            return std::nullopt;
+    reader.seek((fieldsEnd + 7) / 8 * 8);
+    for (const char type : bodySignature) {
+        if (type == 's' || type == 'o')
+            out.values.emplace_back(reader.string());
+        else if (type == 'u')
+            out.values.emplace_back(reader.u32());
+        else if (type == 't')
+            out.values.emplace_back(reader.u64());
+        else
+            break; // a type this client has no use for: the values read so far stand
     }
+    if (!reader.ok())
+        return std::nullopt;
     return out;
 }
 
@@ -349,7 +404,7 @@ BusConnection BusConnection::open(const std::string &address, int timeoutMs)
 
 BusConnection::BusConnection(BusConnection &&other) noexcept
     : m_fd(other.m_fd), m_authPending(other.m_authPending), m_nextSerial(other.m_nextSerial),
-      m_buffer(std::move(other.m_buffer))
+      m_buffer(std::move(other.m_buffer)), m_incoming(std::move(other.m_incoming))
 {
     other.m_fd = -1;
 }
@@ -362,6 +417,7 @@ BusConnection &BusConnection::operator=(BusConnection &&other) noexcept
         m_authPending = other.m_authPending;
         m_nextSerial = other.m_nextSerial;
         m_buffer = std::move(other.m_buffer);
+        m_incoming = std::move(other.m_incoming);
         other.m_fd = -1;
     }
     return *this;
@@ -379,6 +435,7 @@ void BusConnection::close()
     m_fd = -1;
     m_authPending = false;
     m_buffer.clear();
+    m_incoming.clear();
 }
 
 bool BusConnection::connectTo(const UnixAddress &address, int timeoutMs)
@@ -418,7 +475,7 @@ bool BusConnection::connectTo(const UnixAddress &address, int timeoutMs)
     hello.path = "/org/freedesktop/DBus";
     hello.interface = "org.freedesktop.DBus";
     hello.member = "Hello";
-    greeting += encodeMessage(hello, m_nextSerial++);
+    greeting += encodeCall(hello, m_nextSerial++);
     const long long deadline = nowMs() + timeoutMs;
     if (!sendAll(greeting, deadline)) {
         close();
@@ -458,7 +515,7 @@ BusConnection::Reply BusConnection::call(const Call &call, int timeoutMs)
     }
     const long long deadline = nowMs() + timeoutMs;
     const std::uint32_t serial = m_nextSerial++;
-    if (!sendAll(encodeMessage(call, serial), deadline)) {
+    if (!sendAll(encodeCall(call, serial), deadline)) {
         reply.errorMessage = "the session bus closed the connection";
         close();
         return reply;
@@ -466,65 +523,139 @@ BusConnection::Reply BusConnection::call(const Call &call, int timeoutMs)
     return awaitReply(serial, deadline);
 }
 
-BusConnection::Reply BusConnection::awaitReply(std::uint32_t serial, long long deadlineMs)
+bool BusConnection::takeMessage(Received &received, std::string *why)
 {
-    Reply reply;
-    const auto fail = [this, &reply](const char *why) {
-        reply.status = Reply::Status::disconnected;
-        reply.errorMessage = why;
+    if (m_authPending) {
+        const std::size_t lineEnd = m_buffer.find("\r\n");
+        if (lineEnd == std::string::npos) {
+            if (m_buffer.size() <= 4096)
+                return false;
+            *why = "the session bus answered in a way this program does not know";
+            close();
+            return false;
+        }
+        if (m_buffer.compare(0, 3, "OK ") != 0) {
+            *why = "the session bus refused this user";
+            close();
+            return false;
+        }
+        m_buffer.erase(0, lineEnd + 2);
+        m_authPending = false;
+    }
+    const std::optional<std::size_t> length = messageLength(m_buffer);
+    if (length && *length == 0)
+        return false;
+    std::optional<Received> message;
+    if (length)
+        message = parseMessage(m_buffer, *length);
+    if (!message) {
+        *why = "the session bus sent a malformed message";
         close();
-        return reply;
-    };
-    for (;;) {
-        if (m_authPending) {
-            const std::size_t lineEnd = m_buffer.find("\r\n");
-            if (lineEnd != std::string::npos) {
-                if (m_buffer.compare(0, 3, "OK ") != 0)
-                    return fail("the session bus refused this user");
-                m_buffer.erase(0, lineEnd + 2);
-                m_authPending = false;
-            } else if (m_buffer.size() > 4096) {
-                return fail("the session bus answered in a way this program does not know");
-            }
-        }
-        while (!m_authPending) {
-            const std::optional<std::size_t> length = messageLength(m_buffer);
-            if (!length)
-                return fail("the session bus sent a malformed message");
-            if (*length == 0)
-                break;
-            const std::optional<Received> message = parseMessage(m_buffer, *length);
-            m_buffer.erase(0, *length);
-            if (!message)
-                return fail("the session bus sent a malformed message");
-            if (message->replySerial != serial ||
-                (message->type != methodReturn && message->type != errorReply))
-                continue; // Hello's answer, NameAcquired and the like
-            if (message->type == methodReturn) {
-                reply.status = Reply::Status::answered;
-            } else {
-                reply.status = Reply::Status::error;
-                reply.errorName = message->errorName;
-                reply.errorMessage = message->errorMessage;
-            }
-            return reply;
-        }
+        return false;
+    }
+    m_buffer.erase(0, *length);
+    received = std::move(*message);
+    return true;
+}
 
+BusConnection::ReadOutcome BusConnection::readMore(long long deadlineMs, std::string *why)
+{
+    for (;;) {
         pollfd wait{m_fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, msLeft(deadlineMs));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready == 0) {
-            reply.status = Reply::Status::timedOut;
-            return reply;
-        }
+        if (ready == 0)
+            return ReadOutcome::timedOut;
         char chunk[4096];
         const ssize_t count = ::recv(m_fd, chunk, sizeof chunk, 0);
-        if (count > 0)
+        if (count > 0) {
             m_buffer.append(chunk, std::size_t(count));
-        else if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            return ReadOutcome::read;
+        }
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        else
-            return fail("the session bus closed the connection");
+        *why = "the session bus closed the connection";
+        close();
+        return ReadOutcome::failed;
     }
+}
+
+BusConnection::Reply BusConnection::awaitReply(std::uint32_t serial, long long deadlineMs)
+{
+    Reply reply;
+    for (;;) {
+        Received message;
+        std::string why;
+        while (takeMessage(message, &why)) {
+            if (message.type == methodCall) {
+                m_incoming.push_back({message.sender, message.serial, message.member,
+                                      !(message.flags & flagNoReplyExpected)});
+                continue;
+            }
+            if (message.replySerial != serial ||
+                (message.type != methodReturn && message.type != errorReply))
+                continue; // Hello's answer, NameAcquired and the like
+            if (message.type == methodReturn) {
+                reply.status = Reply::Status::answered;
+                reply.values = std::move(message.values);
+            } else {
+                reply.status = Reply::Status::error;
+                reply.errorName = message.errorName;
+                if (!message.values.empty())
+                    if (const auto *text = std::get_if<std::string>(&message.values.front()))
+                        reply.errorMessage = *text;
+            }
+            return reply;
+        }
+        if (why.empty() && m_fd >= 0) {
+            const ReadOutcome outcome = readMore(deadlineMs, &why);
+            if (outcome == ReadOutcome::read)
+                continue;
+            if (outcome == ReadOutcome::timedOut) {
+                reply.status = Reply::Status::timedOut;
+                return reply;
+            }
+        }
+        reply.status = Reply::Status::disconnected;
+        reply.errorMessage = why.empty() ? "not connected to the session bus" : why;
+        return reply;
+    }
+}
+
+std::optional<BusConnection::Incoming> BusConnection::nextCall(int timeoutMs)
+{
+    const long long deadline = nowMs() + timeoutMs;
+    while (m_incoming.empty() && m_fd >= 0) {
+        Received message;
+        std::string why;
+        while (takeMessage(message, &why)) {
+            if (message.type == methodCall)
+                m_incoming.push_back({message.sender, message.serial, message.member,
+                                      !(message.flags & flagNoReplyExpected)});
+        }
+        if (!m_incoming.empty() || !why.empty() || m_fd < 0)
+            break;
+        if (readMore(deadline, &why) != ReadOutcome::read)
+            break;
+    }
+    if (m_incoming.empty())
+        return std::nullopt;
+    Incoming call = std::move(m_incoming.front());
+    m_incoming.pop_front();
+    return call;
+}
+
+bool BusConnection::replyError(const Incoming &to, const std::string &name,
+                               const std::string &message)
+{
+    if (m_fd < 0)
+        return false;
+    std::vector<HeaderEntry> header{{fieldReplySerial, 'u', {}, to.serial},
+                                    {fieldErrorName, 's', name}};
+    if (!to.sender.empty())
+        header.push_back({fieldDestination, 's', to.sender});
+    return sendAll(
+        encodeMessage(errorReply, flagNoReplyExpected, m_nextSerial++, header, {message}),
+        nowMs() + 1000);
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,8 +18,8 @@
 // EXTERNAL authentication, no file descriptors. An address it cannot use counts as no bus.
 class BusConnection {
 public:
-    // A string ("s") or an unsigned 64-bit integer ("t").
-    using Argument = std::variant<std::string, std::uint64_t>;
+    // A string ("s"), an unsigned 32-bit ("u") or 64-bit ("t") integer.
+    using Argument = std::variant<std::string, std::uint32_t, std::uint64_t>;
 
     struct Call {
         std::string destination;
@@ -36,6 +38,16 @@ public:
         // for `disconnected`, what went wrong.
         std::string errorName;
         std::string errorMessage;
+        // For `answered`: the answer's arguments, where they are strings and integers.
+        std::vector<Argument> values;
+    };
+
+    // A method call that arrived for a name this connection owns.
+    struct Incoming {
+        std::string sender;
+        std::uint32_t serial = 0;
+        std::string member;
+        bool wantsReply = true;
     };
 
     // Connects to the session bus named by DBUS_SESSION_BUS_ADDRESS, else to
@@ -54,6 +66,10 @@ public:
     bool connected() const { return m_fd >= 0; }
 
     Reply call(const Call &call, int timeoutMs);
+    // The next method call sent to this connection, waiting at most `timeoutMs`.
+    std::optional<Incoming> nextCall(int timeoutMs);
+    // Answers `to` with an error of `name` whose message is `message`.
+    bool replyError(const Incoming &to, const std::string &name, const std::string &message);
 
     // Exposed for the tests: the socket address of one `unix:` entry of a bus address, as
     // (abstract?, name), or nothing when the entry is not one this class can use.
@@ -63,12 +79,22 @@ public:
     };
     static std::vector<UnixAddress> parseAddress(const std::string &address);
 
+    // A message as read off the bus (defined where it is parsed).
+    struct Received;
+
 private:
     BusConnection() = default;
     bool connectTo(const UnixAddress &address, int timeoutMs);
     bool sendAll(const std::string &bytes, long long deadlineMs);
-    // Reads until the answer to `serial` arrives; other messages (signals) are skipped.
+    // Reads until the answer to `serial` arrives; calls are kept for nextCall(), other messages
+    // (signals) are skipped.
     Reply awaitReply(std::uint32_t serial, long long deadlineMs);
+    // Reads one more chunk from the bus, or fails (closing the connection) with `why` set.
+    enum class ReadOutcome { read, timedOut, failed };
+    ReadOutcome readMore(long long deadlineMs, std::string *why);
+    // Takes the first whole message off the buffer into `received`; false when there is none
+    // yet. `why` is set (and the connection closed) when the bus's bytes make no sense.
+    bool takeMessage(Received &received, std::string *why);
     void close();
 
     int m_fd = -1;
@@ -76,4 +102,5 @@ private:
     bool m_authPending = false;
     std::uint32_t m_nextSerial = 1;
     std::string m_buffer;
+    std::deque<Incoming> m_incoming;
 };

@@ -17,6 +17,8 @@ CommandLine CommandLine::parse(int argc, const char *const argv[])
         result.m_action = Action::version;
     } else if (first == "toggle") {
         result.m_action = Action::toggle;
+    } else if (first == "--autostart") {
+        result.m_action = Action::autostart;
     } else if (first == "--dbus-service") {
         result.m_action = Action::dbusService;
     } else if (first == "settings") {
@@ -36,17 +38,20 @@ CommandLine CommandLine::parse(int argc, const char *const argv[])
 
 const char *CommandLine::usage()
 {
-    return "Usage: stowly [toggle | settings | --help | --version]\n"
+    return "Usage: stowly [toggle | settings | --autostart | --help | --version]\n"
            "\n"
            "Stowly keeps the files and links of a piece of work together in Spaces, in a panel\n"
            "you call up with a key.\n"
            "\n"
-           "  (nothing)       start Stowly; when it already runs, show its panel\n"
+           "  (nothing)       start Stowly and show its panel; when it already runs, show its\n"
+           "                  panel\n"
            "  toggle          show or hide the panel of the running Stowly (starts Stowly with\n"
            "                  its panel shown when none runs); bind this in your desktop's\n"
            "                  keyboard shortcuts where the Alt+Space hot key is unavailable\n"
            "  settings        open the settings window of the running Stowly (starts Stowly\n"
            "                  when none runs)\n"
+           "  --autostart     start Stowly quietly, as at login (the panel shows only on the very\n"
+           "                  first launch); when it already runs, leave it as it is\n"
            "  -h, --help      show this help and exit\n"
            "  -v, --version   show the version and exit\n";
 }

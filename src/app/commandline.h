@@ -10,8 +10,12 @@
 class CommandLine {
 public:
     enum class Action {
-        // Start Stowly, or show the panel of the one that runs.
+        // Start Stowly with its panel shown (as the application menu does), or show the panel of
+        // the one that runs.
         run,
+        // `--autostart`: start Stowly quietly, as the login does (the autostart entry runs this);
+        // when one already runs, leave it as it is.
+        autostart,
         // Show or hide the panel of the Stowly that runs; start one (with its panel) when none
         // does.
         toggle,

@@ -7,12 +7,13 @@
 
 // Hands a request to the running Stowly over the session bus: one call, made before any
 // Qt library is loaded, so that `stowly toggle` costs about what `dbus-send` does. Where no
-// Stowly runs, `toggle` and `settings` let the bus start one (its service file); a plain start
-// and every case the bus cannot serve come back as `notRunning`, and this process becomes
-// Stowly.
+// Stowly runs, `toggle` and `settings` let the bus start one (its service file); a plain or
+// quiet start and every case the bus cannot serve come back as `notRunning`, and this process
+// becomes Stowly.
 namespace InstanceClient {
 
-enum class Request { show, toggle, settings };
+// `start` is the quiet start's: it asks nothing of a Stowly that runs.
+enum class Request { show, toggle, settings, start };
 
 struct Result {
     enum class Outcome {
@@ -31,5 +32,10 @@ struct Result {
 
 // `beforeStarting` runs before a call that has the bus start Stowly, which may take a while.
 Result forward(Request request, const std::function<void()> &beforeStarting);
+
+// For a process the session bus started that cannot become Stowly: takes the name for a moment
+// and answers the requests the bus held for Stowly with `cannotStartError` and `reason`, so that
+// their callers can say why. Does nothing where there is no bus or the name is taken.
+void refuseStart(const std::string &reason);
 
 } // namespace InstanceClient

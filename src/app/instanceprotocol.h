@@ -6,9 +6,12 @@
 // (plain C++ with a D-Bus client of its own: it runs before, and mostly instead of, any Qt) and
 // the running Stowly's InstanceService.
 //
-// Show, Toggle and Settings take, last, `notAfter`: the time (microseconds since the Unix epoch)
-// after which the caller no longer waits for an answer. A Stowly that was stopped or hung and
-// finds the request later refuses it with `expiredError` instead of carrying it out long after
+// Start is the quiet start's (`stowly --autostart`): it shows nothing, and its answer tells that
+// a Stowly runs and goes on running.
+//
+// Show, Toggle, Settings and Start take, last, `notAfter`: the time (microseconds since the Unix
+// epoch) after which the caller no longer waits for an answer. A Stowly that was stopped or hung
+// and finds the request later refuses it with `expiredError` instead of carrying it out long after
 // its caller has reported the failure. Show and Toggle take first the activation token that the
 // caller's launcher handed it (empty when there is none): on Wayland the panel takes the focus
 // with it.
@@ -27,6 +30,9 @@ inline constexpr const char *interfaceName = "io.stowly.Stowly";
 inline constexpr const char *quittingError = "io.stowly.Stowly.Error.Quitting";
 // The request came after its `notAfter`.
 inline constexpr const char *expiredError = "io.stowly.Stowly.Error.Expired";
+// The session bus started a Stowly that cannot run (no display in the bus's environment, say):
+// it answers the requests it was started for with this error, the reason as its message.
+inline constexpr const char *cannotStartError = "io.stowly.Stowly.Error.CannotStart";
 
 // How long a later `stowly` waits for the running one to answer before it gives up, and how long
 // of that the running one may take to begin: the rest is for the answer to travel back.

@@ -82,3 +82,13 @@ void InstanceService::Settings(qulonglong notAfter)
     if (accept(notAfter))
         Q_EMIT settingsRequested();
 }
+
+void InstanceService::Start()
+{
+    accept();
+}
+
+void InstanceService::Start(qulonglong notAfter)
+{
+    accept(notAfter);
+}

@@ -8,7 +8,8 @@
 #include <QObject>
 
 // What the running Stowly offers other processes of the session on D-Bus (instanceprotocol.h):
-// a second `stowly` calls Show, `stowly toggle` calls Toggle, `stowly settings` calls Settings.
+// a second `stowly` calls Show, `stowly toggle` calls Toggle, `stowly settings` calls Settings,
+// `stowly --autostart` calls Start.
 // The forms with `notAfter` are what Stowly's own command line sends; a request found after that
 // time is refused and not carried out, since its caller has given up and said so. The shorter
 // forms serve scripts (`dbus-send`, `gdbus call`) and callers from before deadlines. A Stowly on
@@ -37,6 +38,10 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Show(const QString &activationToken, qulonglong notAfter);
     Q_SCRIPTABLE void Toggle(const QString &activationToken, qulonglong notAfter);
     Q_SCRIPTABLE void Settings(qulonglong notAfter);
+    // A quiet start found this Stowly running: nothing to do but answer (or refuse while
+    // quitting, so that the caller takes over).
+    Q_SCRIPTABLE void Start();
+    Q_SCRIPTABLE void Start(qulonglong notAfter);
 
 Q_SIGNALS:
     // Comes right before the request it belongs to.

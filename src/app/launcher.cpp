@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +42,8 @@ int forwardToRunningStowly(CommandLine::Action action)
         request = InstanceClient::Request::toggle;
     else if (action == CommandLine::Action::settings)
         request = InstanceClient::Request::settings;
+    else if (action == CommandLine::Action::autostart)
+        request = InstanceClient::Request::start;
 
     struct sigaction onAlarm {};
     onAlarm.sa_handler = gaveUp;
@@ -74,21 +78,64 @@ std::string guiModulePath()
     return path + STOWLY_GUI_MODULE;
 }
 
-int startStowly(int argc, char *argv[])
+bool isEmpty(const char *variable)
 {
+    const char *value = std::getenv(variable);
+    return !value || !*value;
+}
+
+// Qt would find no display to show Stowly on: neither DISPLAY nor WAYLAND_DISPLAY is set, and
+// no Qt platform is chosen that does without one (offscreen, a VNC server, a frame buffer).
+bool noDisplay()
+{
+    if (!isEmpty("DISPLAY") || !isEmpty("WAYLAND_DISPLAY"))
+        return false;
+    const char *chosen = std::getenv("QT_QPA_PLATFORM");
+    std::string_view platforms = chosen ? chosen : "";
+    while (!platforms.empty()) {
+        const size_t end = platforms.find(';');
+        std::string_view name = platforms.substr(0, end);
+        name = name.substr(0, name.find(':'));
+        if (!name.empty() && !name.starts_with("xcb") && !name.starts_with("wayland"))
+            return false;
+        platforms.remove_prefix(end == std::string_view::npos ? platforms.size() : end + 1);
+    }
+    return true;
+}
+
+// This process cannot become Stowly: says why, and returns the exit status. For a process the
+// session bus started, the callers of the requests it was started for get the reason too (the
+// bus's own message would only say that the process exited).
+int cannotStart(const std::string &reason, bool forBus)
+{
+    std::fprintf(stderr, "stowly: %s\n", reason.c_str());
+    if (forBus)
+        InstanceClient::refuseStart(reason);
+    return 1;
+}
+
+int startStowly(int argc, char *argv[], bool forBus)
+{
+    // Qt aborts without a display to connect to; say so plainly instead, before loading it.
+    if (noDisplay()) {
+        if (forBus)
+            return cannotStart("no display to show Stowly on: the session bus starts programs "
+                               "without DISPLAY or WAYLAND_DISPLAY (the desktop session passes "
+                               "them on with dbus-update-activation-environment)",
+                               true);
+        return cannotStart("no display to show Stowly on (DISPLAY and WAYLAND_DISPLAY are not set)",
+                           false);
+    }
     const std::string path = guiModulePath();
     void *module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "stowly: cannot load the application: %s\n",
-                     path.empty() ? std::strerror(errno) : ::dlerror());
-        return 1;
-    }
+    if (!module)
+        return cannotStart(std::string("cannot load the application: ") +
+                               (path.empty() ? std::strerror(errno) : ::dlerror()),
+                           forBus);
     using Entry = int (*)(int, char *[]);
     const auto entry = reinterpret_cast<Entry>(::dlsym(module, "stowlyMain"));
-    if (!entry) {
-        std::fprintf(stderr, "stowly: cannot load the application: %s\n", ::dlerror());
-        return 1;
-    }
+    if (!entry)
+        return cannotStart(std::string("cannot load the application: ") + ::dlerror(), forBus);
     // Not unloaded: Qt's and the application's static objects end with the process.
     return entry(argc, argv);
 }
@@ -111,8 +158,9 @@ int main(int argc, char *argv[])
         return 2;
     case CommandLine::Action::dbusService:
         // The bus started this process for a request it holds: become Stowly and take it.
-        return startStowly(argc, argv);
+        return startStowly(argc, argv, true);
     case CommandLine::Action::run:
+    case CommandLine::Action::autostart:
     case CommandLine::Action::toggle:
     case CommandLine::Action::settings:
         break;
@@ -120,5 +168,5 @@ int main(int argc, char *argv[])
     const int status = forwardToRunningStowly(commandLine.action());
     if (status >= 0)
         return status;
-    return startStowly(argc, argv);
+    return startStowly(argc, argv, false);
 }

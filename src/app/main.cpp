@@ -21,15 +21,6 @@ extern "C" Q_DECL_EXPORT int stowlyMain(int argc, char *argv[])
 {
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
-    // Qt aborts without a display to connect to; say so plainly instead.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fputs("stowly: no display to show Stowly on (DISPLAY and WAYLAND_DISPLAY are not "
-                   "set)\n",
-                   stderr);
-        return 1;
-    }
-
     // The panel is small and needs no GPU: the software scene graph starts faster and idles
     // smaller. Qt's own QT_QUICK_BACKEND still chooses another.
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
@@ -57,11 +48,13 @@ extern "C" Q_DECL_EXPORT int stowlyMain(int argc, char *argv[])
     const bool toggle = commandLine.action() == CommandLine::Action::toggle;
     const bool forBus = commandLine.action() == CommandLine::Action::dbusService;
     const bool settings = commandLine.action() == CommandLine::Action::settings;
+    const bool quiet = commandLine.action() == CommandLine::Action::autostart;
     SingleInstance instance;
     const SingleInstance::Outcome outcome =
         forBus ? instance.claimForBus()
                : instance.claim(toggle     ? SingleInstance::Request::toggle
                                 : settings ? SingleInstance::Request::settings
+                                : quiet    ? SingleInstance::Request::start
                                            : SingleInstance::Request::show);
     switch (outcome) {
     case SingleInstance::Outcome::forwarded:
@@ -88,9 +81,11 @@ extern "C" Q_DECL_EXPORT int stowlyMain(int argc, char *argv[])
                      &Application::openSettings);
 
     // Started for the settings window, that window is what shows, also on the first launch.
+    // Started from the menu, the command line or a toggle, the panel shows: the user asked for
+    // something to see. At login, nothing shows but on the very first launch.
     application.start(forBus || settings ? Application::Start::forBusRequest
-                      : toggle           ? Application::Start::withPanel
-                                         : Application::Start::asLaunched);
+                      : quiet            ? Application::Start::quietly
+                                         : Application::Start::withPanel);
     if (settings)
         application.openSettings();
     const int status = QApplication::exec();

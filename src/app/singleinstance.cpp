@@ -38,6 +38,8 @@ QString methodFor(SingleInstance::Request request)
         return QStringLiteral("Toggle");
     case SingleInstance::Request::settings:
         return QStringLiteral("Settings");
+    case SingleInstance::Request::start:
+        return QStringLiteral("Start");
     case SingleInstance::Request::show:
         break;
     }
@@ -52,7 +54,7 @@ QDBusMessage callInstance(QDBusConnection &bus, SingleInstance::Request request)
         QString::fromLatin1(InstanceProtocol::objectPath),
         QString::fromLatin1(InstanceProtocol::interfaceName), methodFor(request));
     call.setAutoStartService(false);
-    if (request != SingleInstance::Request::settings)
+    if (request == SingleInstance::Request::show || request == SingleInstance::Request::toggle)
         call << QString::fromStdString(InstanceProtocol::activationTokenFromEnvironment());
     call << qulonglong(InstanceProtocol::nowMicroseconds() +
                        InstanceProtocol::acceptWindowMs * 1000u);
@@ -86,7 +88,7 @@ SingleInstance::Outcome SingleInstance::claim(Request request)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     m_hasBus = bus.isConnected();
-    return m_hasBus ? claimOnBus(request) : claimWithoutBus();
+    return m_hasBus ? claimOnBus(request) : claimWithoutBus(request);
 }
 
 SingleInstance::Outcome SingleInstance::claimForBus()
@@ -123,6 +125,10 @@ SingleInstance::Outcome SingleInstance::claimOnBus(Request request)
         if (answer.type() == QDBusMessage::ReplyMessage)
             return Outcome::forwarded;
         const QString error = answer.errorName();
+        // A Stowly from before quiet starts knows no Start, and has nothing to do for one.
+        if (request == Request::start &&
+            error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            return Outcome::forwarded;
         if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
             error == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
             error == QLatin1String(InstanceProtocol::expiredError)) {
@@ -180,9 +186,12 @@ SingleInstance::Outcome SingleInstance::registerOnBus()
     return Outcome::primary;
 }
 
-SingleInstance::Outcome SingleInstance::claimWithoutBus()
+SingleInstance::Outcome SingleInstance::claimWithoutBus(Request request)
 {
     if (!takeLock()) {
+        // A quiet start has nothing to ask of the Stowly that runs.
+        if (request == Request::start)
+            return Outcome::forwarded;
         m_error = QStringLiteral("Stowly is already running, and without a session bus it cannot "
                                  "be asked to show its panel");
         return Outcome::failed;

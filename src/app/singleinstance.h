@@ -22,7 +22,8 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    enum class Request { show, toggle, settings };
+    // `start`: a quiet start, which asks nothing of a Stowly that runs.
+    enum class Request { show, toggle, settings, start };
     enum class Outcome {
         // This process is the one Stowly of the session.
         primary,
@@ -60,7 +61,7 @@ private:
     // The name for this process, with the lock that goes with it: primary, forwarded when
     // another process owns the name, failed.
     Outcome registerOnBus();
-    Outcome claimWithoutBus();
+    Outcome claimWithoutBus(Request request);
     // False only when another process holds the lock.
     bool takeLock();
     // Quitting: later starts no longer reach this process.

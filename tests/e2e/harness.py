@@ -738,12 +738,17 @@ class Session:
 
     def launch(self, *args, env=None):
         """Starts Stowly in the session with its output going to a log file; returns the process.
-        A session holds one running Stowly at a time (as a desktop does)."""
+        A session holds one running Stowly at a time (as a desktop does). Without arguments it
+        starts as the login does (`--autostart`): quietly, the panel shown on the very first
+        launch only."""
+        return self.launch_command([self.stowly_binary, *(args or ("--autostart",))], env=env)
+
+    def launch_command(self, argv, env=None):
+        """Starts Stowly by a whole command line (a desktop entry's Exec), as launch() does."""
         self._launches += 1
         log_name = f"stowly-{self._launches}.log"
         self.stowly_log = os.path.join(self.root, log_name)
-        self.stowly = self._spawn("stowly", [self.stowly_binary, *args], env=env,
-                                  log_name=log_name)
+        self.stowly = self._spawn("stowly", list(argv), env=env, log_name=log_name)
         return self.stowly
 
     def run_stowly(self, *args, timeout=WAIT_TIMEOUT, env=None):

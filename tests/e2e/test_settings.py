@@ -266,7 +266,8 @@ def test_launch_at_login_as_a_screen_reader_uses_it(stowly):
         validate(session, entry)
         with open(entry, encoding="utf-8") as f:
             text = f.read()
-        assert f"\nExec={session.stowly_binary}\n" in text, text
+        assert f"\nExec={session.stowly_binary} --autostart\n" in text, text
+        assert f"\nTryExec={session.stowly_binary}\n" in text, text
         harness.wait_until(
             lambda: "checked" in control(session, "Launch at Login", "check box")["states"],
             what="the switch on")

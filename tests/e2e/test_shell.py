@@ -243,6 +243,7 @@ def test_first_launch_shows_the_panel_once(stowly):
         session.signal_stowly(signal.SIGTERM)
         assert session.wait_for_exit() == 0
 
+        # The harness starts Stowly as the login does: after the first launch, quietly.
         session.launch()
         session.wait_until_running()
         # A toggle shows the panel only if the start left it hidden.
@@ -308,6 +309,27 @@ def test_toggle_starts_stowly_itself_when_the_bus_cannot(stowly):
         session.wait_until_running()
         session.wait_for_window(PANEL)
         session.wait_for_log(r"^Stowly: the session bus could not start Stowly — ")
+        toggle(session)
+        session.wait_for_no_window(PANEL)
+
+
+def test_toggle_names_why_the_bus_could_not_start_stowly(stowly):
+    # The bus starts programs without DISPLAY (a session that never passed it on): the Stowly it
+    # starts cannot run, and says why to the toggle, which names the cause in one line and then
+    # becomes Stowly itself.
+    with harness.Session(stowly, name="activation-no-display") as session:
+        session.mark_launched()
+        install_service(session, f"{shutil.which('env')} -u DISPLAY {session.stowly_binary} "
+                                 "--dbus-service")
+        session.launch("toggle")
+        session.wait_until_running()
+        session.wait_for_window(PANEL)
+        line = session.wait_for_log(r"^Stowly: the session bus could not start Stowly — ")
+        assert line == ("Stowly: the session bus could not start Stowly — no display to show "
+                        "Stowly on: the session bus starts programs without DISPLAY or "
+                        "WAYLAND_DISPLAY (the desktop session passes them on with "
+                        "dbus-update-activation-environment)"), line
+        assert "exited with status" not in session.log(), session.log()
         toggle(session)
         session.wait_for_no_window(PANEL)
 
@@ -415,6 +437,8 @@ USAGE_CASES = [
     (["settings"], 1, "stderr", "stowly: no display to show Stowly on"),
     (["--dbus-service"], 1, "stderr", "stowly: no display to show Stowly on"),
     (["--dbus-service", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
+    (["--autostart"], 1, "stderr", "stowly: no display to show Stowly on"),
+    (["--autostart", "now"], 2, "stderr", "stowly: unexpected argument 'now'"),
 ]
 
 
@@ -442,6 +466,9 @@ def test_without_a_session_bus(stowly):
             assert second.returncode == 1, (command, second.returncode, second.stderr)
             assert second.stderr == ("stowly: Stowly is already running, and without a session "
                                      "bus it cannot be asked to show its panel\n"), second.stderr
+        # The login's start asks nothing of it: done, quietly.
+        quiet = session.run_stowly("--autostart")
+        assert quiet.returncode == 0 and not quiet.stderr, (quiet.returncode, quiet.stderr)
         assert session.stowly.poll() is None, "the running Stowly ended"
 
         session.signal_stowly(signal.SIGTERM)

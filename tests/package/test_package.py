@@ -6,10 +6,12 @@
 Run as `test_package.py <work folder> <check> [...]`. `build` packs the normal build with CPack
 into the work folder; every other check reads the one package found there. Nothing is installed
 on the machine: the package is looked into with dpkg-deb, unpacked with dpkg -x into a temporary
-root, and apt only simulates its installation.
+root, apt only simulates its installation here, and `minimal_root` installs it for real in a
+minimal root of the same Debian release made with mmdebstrap.
 """
 
 import glob
+import hashlib
 import os
 import re
 import shutil
@@ -19,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
@@ -184,6 +187,10 @@ def desktop_metadata(work):
                 header = f.read(24)
             assert header[:8] == b"\x89PNG\r\n\x1a\n", size
             assert struct.unpack(">II", header[16:24]) == (size, size), size
+        # Drawn for its size: the card's two lines stay apart, a white row between them.
+        pixels = png_rows(root.path(f"usr/share/icons/hicolor/16x16/apps/{APP_ID}.png"))
+        column = [pixels[y][5] for y in (8, 9, 10)]
+        assert [sum(rgb) < 500 for rgb in column] == [True, False, True], column
 
         # The manual page renders cleanly and covers everything --help offers.
         page = root.path("usr/share/man/man1/stowly.1.gz")
@@ -192,7 +199,7 @@ def desktop_metadata(work):
         assert result.returncode == 0 and not result.stderr.strip(), result.stderr
         text = re.sub(r".\x08", "", result.stdout)
         usage = run([root.path("usr/bin/stowly"), "--help"]).stdout
-        offered = re.findall(r"^  (-\w, --[\w-]+|[a-z]+)\s", usage, re.M)
+        offered = re.findall(r"^  (-\w, --[\w-]+|--[\w-]+|[a-z]+)\s", usage, re.M)
         assert offered, usage
         for entry in offered:
             for word in entry.split(", "):
@@ -201,6 +208,37 @@ def desktop_metadata(work):
                      "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "stowly.json",
                      "Stowly.conf", "--dbus-service"):
             assert name in text, f"{name} not in the page"
+
+
+def png_rows(path):
+    """The pixels of an 8-bit RGB or RGBA PNG (not interlaced), as rows of (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), (depth, colour)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    step = 4 if colour == 6 else 3
+    raw, stride, rows, previous = zlib.decompress(idat), width * step, [], bytearray(width * step)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            left = line[x - step] if x >= step else 0
+            up, corner = previous[x], previous[x - step] if x >= step else 0
+            guess = left + up - corner
+            paeth = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                        (abs(guess - corner), 2, corner))[2]
+            line[x] = (line[x] + (0, left, up, (left + up) // 2, paeth)[kind]) & 0xFF
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, step)])
+        previous = line
+    return rows
 
 
 def read_picture_names():
@@ -313,8 +351,131 @@ def process_state(pid):
         return "gone"
 
 
+# --- in a minimal root --------------------------------------------------------------------------
+
+SKIPPED = 77
+# Raise when the way the cached root is made changes.
+ROOT_RECIPE = 1
+# What the start in the root needs beside the package: an X server, xwininfo, a session bus.
+ROOT_TOOLS = ["xvfb", "x11-utils", "dbus-daemon"]
+
+
+def archive():
+    """The release this machine runs and the archive apt fetches it from (its main suite and
+    the security suite), as apt's own configuration names them."""
+    with open("/etc/os-release") as f:
+        suite = re.search(r"^VERSION_CODENAME=\"?(\w+)", f.read(), re.M).group(1)
+    targets = run(["apt-get", "indextargets", "--format", "$(RELEASE) $(REPO_URI)",
+                   "Created-By: Packages"]).stdout.split("\n")
+    repos = {}
+    for line in targets:
+        if line.strip():
+            release, uri = line.split(None, 1)
+            repos.setdefault(release, uri.strip().rstrip("/"))
+    assert suite in repos, f"apt's sources name no archive for {suite}"
+    sources = [f"deb {repos[suite]} {suite} main", f"deb {repos[suite]} {suite}-updates main"]
+    if f"{suite}-security" in repos:
+        sources.append(f"deb {repos[suite + '-security']} {suite}-security main")
+    return suite, sources
+
+
+def in_root(root, debs, command, check=True):
+    """Runs a shell command in the root, as its root user, in mount and process namespaces of
+    its own: /proc, /dev, a fresh /tmp and the package cache are mounted for it, and every
+    process it leaves ends with it."""
+    setup = r"""
+        set -e
+        root=$1 debs=$2 command=$3
+        mount -t proc proc "$root/proc"
+        mount --rbind /dev "$root/dev"
+        mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+        mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+        mount --bind "$debs" "$root/var/cache/apt/archives"
+        exec chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+            DEBIAN_FRONTEND=noninteractive sh -c "$command"
+    """
+    result = run(["unshare", "--mount", "--propagation", "private", "--pid", "--fork",
+                  "--kill-child", "--", "sh", "-c", setup, "sh", root, debs, command],
+                 check=False)
+    print(result.stdout + result.stderr, end="", flush=True)
+    if check and result.returncode != 0:
+        raise AssertionError(f"in the root, `{command}` failed ({result.returncode})")
+    return result
+
+
+def prepared_root(cache, suite, sources, debs):
+    """The minimal root (mmdebstrap's apt variant: the essential packages and apt, with apt's
+    package lists) as a tarball in the cache, made once and reused."""
+    key = hashlib.sha256(" ".join([str(ROOT_RECIPE), suite, *sources]).encode()).hexdigest()
+    tarball = os.path.join(cache, f"package-root-{suite}-{key[:16]}.tar")
+    if os.path.exists(tarball):
+        print(f"using the cached root {os.path.basename(tarball)}")
+        return tarball
+    for old in glob.glob(os.path.join(cache, f"package-root-{suite}-*.tar*")):
+        os.remove(old)
+    print(f"making the minimal {suite} root with mmdebstrap", flush=True)
+    # The downloaded packages stay in the cache: copied in before, the new ones out after.
+    run(["mmdebstrap", "--mode=root", "--variant=apt", "--format=tar",
+         "--skip=cleanup/apt/lists", "--skip=download/empty",
+         '--setup-hook=mkdir -p "$1"/var/cache/apt/archives/',
+         f"--setup-hook=sync-in {debs} /var/cache/apt/archives/",
+         f"--customize-hook=sync-out /var/cache/apt/archives {debs}",
+         '--customize-hook=rm -f "$1"/var/cache/apt/archives/*.deb',
+         suite, tarball + ".part", *sources])
+    os.rename(tarball + ".part", tarball)
+    return tarball
+
+
+def minimal_root(work):
+    """The package installed with apt, without recommends, in a minimal root of this machine's
+    Debian release from the archive apt uses here; then started there for real
+    (start_in_root.sh)."""
+    missing = [tool for tool in ("mmdebstrap", "unshare") if not shutil.which(tool)]
+    if os.geteuid() != 0 or missing:
+        print("SKIP minimal_root: needs root and mmdebstrap (scripts/install-deps ci)")
+        return SKIPPED
+    deb = package(work)
+    cache = os.environ.get("STOWLY_CI_CACHE", "/var/cache/stowly-ci")
+    suite, sources = archive()
+    debs = os.path.join(cache, f"debs-{suite}")
+    os.makedirs(debs, exist_ok=True)
+    tarball = prepared_root(cache, suite, sources, debs)
+
+    work_root = tempfile.mkdtemp(prefix="stowly-root-", dir="/var/tmp")
+    try:
+        root = os.path.join(work_root, "root")
+        os.mkdir(root)
+        run(["tar", "-x", "-C", root, "-f", tarball])
+        shutil.copy("/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
+        shutil.copy(deb, os.path.join(root, "root", "stowly.deb"))
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "start_in_root.sh")
+        shutil.copy(script, os.path.join(root, "root", "start_in_root.sh"))
+        count = "dpkg-query -W -f '${db:Status-Status}\\n' | grep -c '^installed$'"
+        before = int(in_root(root, debs, count).stdout.split()[-1])
+
+        # apt resolves every dependency from the package alone. The root's package lists may
+        # have aged since it was made: refreshed once when apt cannot do it with them.
+        install = "apt-get install -y -qq --no-install-recommends /root/stowly.deb"
+        if in_root(root, debs, install, check=False).returncode != 0:
+            in_root(root, debs, "apt-get update -qq && " + install)
+        after = int(in_root(root, debs, count).stdout.split()[-1])
+        print(f"apt installed {after - before} packages for stowly in the {before}-package root")
+
+        # Everything the program and the application load is there, before anything else is.
+        version = in_root(root, debs, "stowly --version").stdout.strip().splitlines()[-1]
+        assert version == f"stowly {field(deb, 'Version')}", version
+        libraries = in_root(root, debs, "ldd /usr/bin/stowly /usr/lib/stowly/libstowlygui.so")
+        assert "not found" not in libraries.stdout, libraries.stdout
+
+        in_root(root, debs, "apt-get install -y -qq --no-install-recommends "
+                            + " ".join(ROOT_TOOLS))
+        in_root(root, debs, "sh /root/start_in_root.sh")
+    finally:
+        run(["rm", "-rf", "--one-file-system", work_root], check=False)
+
+
 CHECKS = {f.__name__: f for f in (build, contents, desktop_metadata, lintian, dependencies,
-                                  hardening, activation)}
+                                  hardening, activation, minimal_root)}
 
 
 def main():
@@ -323,7 +484,8 @@ def main():
               file=sys.stderr)
         return 2
     try:
-        CHECKS[sys.argv[2]](sys.argv[1], *sys.argv[3:])
+        if CHECKS[sys.argv[2]](sys.argv[1], *sys.argv[3:]) == SKIPPED:
+            return SKIPPED
     except AssertionError as error:
         print(f"FAIL {sys.argv[2]}: {error}", flush=True)
         return 1

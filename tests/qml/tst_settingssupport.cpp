@@ -28,6 +28,10 @@ private Q_SLOTS:
     void autostartOnAndOff();
     void autostartReadsHiddenAndDisabled_data();
     void autostartReadsHiddenAndDisabled();
+    void autostartRepair_data();
+    void autostartRepair();
+    void execArguments_data();
+    void execArguments();
     void autostartUnwritableFolder();
     void autostartNeverWritesThroughALink_data();
     void autostartNeverWritesThroughALink();
@@ -46,20 +50,51 @@ private Q_SLOTS:
     void recorderReportsRecordingToTheBridge();
 };
 
+namespace {
+// An executable file standing for Stowly's program, in `folder`/bin.
+QString fakeProgram(const QString &folder, const QString &name = QStringLiteral("stowly"))
+{
+    QDir().mkpath(folder + "/bin");
+    const QString path = folder + "/bin/" + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                        QFile::ExeOther);
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeEntry(const Autostart &autostart, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(autostart.entryPath()).absolutePath());
+    QFile file(autostart.entryPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+} // namespace
+
 void TestSettingsSupport::autostartOnAndOff()
 {
     QTemporaryDir config;
-    const QString program = QStringLiteral("/usr/bin/stowly");
+    const QString program = fakeProgram(config.path());
     Autostart autostart(config.path(), program);
     QVERIFY(!autostart.isEnabled());
     QVERIFY(autostart.setEnabled(true));
     QVERIFY(autostart.isEnabled());
-    QFile file(autostart.entryPath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
+    const QByteArray text = readAll(autostart.entryPath());
     QVERIFY(text.startsWith("[Desktop Entry]\n"));
     QVERIFY(text.contains("\nType=Application\n"));
-    QVERIFY(text.contains("\nExec=/usr/bin/stowly\n"));
+    // The quiet start, and TryExec so that a desktop skips the entry once the program is gone.
+    QVERIFY2(text.contains("\nExec=" + program.toUtf8() + " --autostart\n"), text);
+    QVERIFY2(text.contains("\nTryExec=" + program.toUtf8() + "\n"), text);
     QCOMPARE(autostart.entryPath(), config.path() + "/autostart/io.stowly.Stowly.desktop");
     // The desktop's own validator accepts it, when installed.
     const QString validator =
@@ -76,18 +111,35 @@ void TestSettingsSupport::autostartOnAndOff()
     QVERIFY(!autostart.isEnabled());
     // Off when already off succeeds.
     QVERIFY(autostart.setEnabled(false));
+
+    // No entry for a program that is not there: it would read as off at once.
+    Autostart gone(config.path(), config.path() + "/bin/gone");
+    QVERIFY(!gone.setEnabled(true));
+    QVERIFY(!QFile::exists(gone.entryPath()));
 }
 
 void TestSettingsSupport::autostartReadsHiddenAndDisabled_data()
 {
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<bool>("enabled");
-    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Stowly\nExec=stowly\n";
-    QTest::newRow("plain") << head << true;
-    QTest::newRow("hidden") << head + "Hidden=true\n" << false;
-    QTest::newRow("hidden false") << head + "Hidden=false\n" << true;
-    QTest::newRow("gnome disabled") << head + "X-GNOME-Autostart-enabled=false\n" << false;
-    QTest::newRow("in another group") << head + "[Desktop Action x]\nHidden=true\n" << true;
+    // @P@ stands for an existing program.
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Stowly\n";
+    const QByteArray exec = head + "Exec=@P@ --autostart\n";
+    QTest::newRow("plain") << exec << true;
+    QTest::newRow("hidden") << exec + "Hidden=true\n" << false;
+    QTest::newRow("hidden false") << exec + "Hidden=false\n" << true;
+    QTest::newRow("gnome disabled") << exec + "X-GNOME-Autostart-enabled=false\n" << false;
+    QTest::newRow("in another group") << exec + "[Desktop Action x]\nHidden=true\n" << true;
+    // On only while the entry would start something.
+    QTest::newRow("program gone") << head + "Exec=/nonexistent/stowly --autostart\n" << false;
+    QTest::newRow("try-exec gone") << exec + "TryExec=/nonexistent/stowly\n" << false;
+    QTest::newRow("try-exec there") << exec + "TryExec=@P@\n" << true;
+    QTest::newRow("on the path") << head + "Exec=sh -c true\n" << true;
+    QTest::newRow("not on the path") << head + "Exec=stowly-nonexistent\n" << false;
+    QTest::newRow("relative path") << head + "Exec=bin/stowly\n" << false;
+    QTest::newRow("broken quoting") << head + "Exec=\"@P@\n" << false;
+    QTest::newRow("no exec") << head << false;
+    QTest::newRow("a folder") << head + "Exec=/tmp\n" << false;
 }
 
 void TestSettingsSupport::autostartReadsHiddenAndDisabled()
@@ -95,13 +147,83 @@ void TestSettingsSupport::autostartReadsHiddenAndDisabled()
     QFETCH(QByteArray, entry);
     QFETCH(bool, enabled);
     QTemporaryDir config;
-    Autostart autostart(config.path(), QStringLiteral("/usr/bin/stowly"));
-    QDir().mkpath(config.path() + "/autostart");
-    QFile file(autostart.entryPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(entry);
-    file.close();
+    const QString program = fakeProgram(config.path());
+    Autostart autostart(config.path(), program);
+    writeEntry(autostart, QByteArray(entry).replace("@P@", program.toUtf8()));
     QCOMPARE(autostart.isEnabled(), enabled);
+}
+
+void TestSettingsSupport::autostartRepair_data()
+{
+    QTest::addColumn<QByteArray>("entry"); // empty: none; @P@ is the running program
+    QTest::addColumn<int>("repair");
+    QTest::addColumn<bool>("rewritten"); // to the current entry for the running program
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Stowly\n";
+    using R = Autostart::Repair;
+    QTest::newRow("no entry") << QByteArray() << int(R::none) << false;
+    QTest::newRow("current") << QByteArray("@CURRENT@") << int(R::none) << false;
+    QTest::newRow("older form") << head + "Exec=@P@\n" << int(R::updated) << true;
+    QTest::newRow("menu entry copied") << head + "Exec=stowly\nActions=toggle;\n"
+                                       << int(R::updated) << true;
+    QTest::newRow("program gone") << head + "TryExec=/gone/stowly\nExec=/gone/stowly --autostart\n"
+                                  << int(R::repointed) << true;
+    QTest::newRow("no exec") << head << int(R::repointed) << true;
+    QTest::newRow("gone but hidden") << head + "Exec=/gone/stowly\nHidden=true\n"
+                                     << int(R::none) << false;
+    QTest::newRow("another program") << head + "Exec=sh -c true\n" << int(R::none) << false;
+}
+
+// Run at start-up: a broken or outdated entry that is on is put right for the running program;
+// everything else stays as it is.
+void TestSettingsSupport::autostartRepair()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(int, repair);
+    QFETCH(bool, rewritten);
+    QTemporaryDir config;
+    const QString program = fakeProgram(config.path());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(config.path() + "/bin:") + path);
+    Autostart autostart(config.path(), program);
+    const QByteArray current = Autostart::entryText(program);
+    const QByteArray before =
+        entry == "@CURRENT@" ? current : QByteArray(entry).replace("@P@", program.toUtf8());
+    if (!entry.isEmpty())
+        writeEntry(autostart, before);
+
+    QCOMPARE(int(autostart.repair()), repair);
+    qputenv("PATH", path);
+    if (entry.isEmpty())
+        QVERIFY(!QFile::exists(autostart.entryPath()));
+    else
+        QCOMPARE(readAll(autostart.entryPath()), rewritten ? current : before);
+    if (rewritten)
+        QVERIFY(autostart.isEnabled());
+}
+
+void TestSettingsSupport::execArguments_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain") << "/usr/bin/stowly --autostart"
+                           << QStringList{"/usr/bin/stowly", "--autostart"};
+    QTest::newRow("field codes") << "stowly %U" << QStringList{"stowly"};
+    QTest::newRow("percent") << "a%%b" << QStringList{"a%b"};
+    QTest::newRow("quoted blank") << "\"/opt/my apps/stowly\" x"
+                                  << QStringList{"/opt/my apps/stowly", "x"};
+    QTest::newRow("empty quoted") << "a \"\"" << QStringList{"a", ""};
+    // A string escape's blank still separates arguments: only quotes group them.
+    QTest::newRow("escaped blank")
+        << "/opt/my\\sapps/stowly" << QStringList{"/opt/my", "apps/stowly"};
+    QTest::newRow("unclosed quote") << "\"/opt/stowly" << QStringList{};
+    QTest::newRow("blanks around") << "  a   b  " << QStringList{"a", "b"};
+}
+
+void TestSettingsSupport::execArguments()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, arguments);
+    QCOMPARE(Autostart::execArguments(value), arguments);
 }
 
 void TestSettingsSupport::autostartUnwritableFolder()
@@ -111,7 +233,7 @@ void TestSettingsSupport::autostartUnwritableFolder()
     QFile blocker(config.path() + "/autostart");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    Autostart autostart(config.path(), QStringLiteral("/usr/bin/stowly"));
+    Autostart autostart(config.path(), fakeProgram(config.path()));
     QVERIFY(!autostart.setEnabled(true));
     QVERIFY(!autostart.isEnabled());
     QVERIFY(QFileInfo(config.path() + "/autostart").isFile());
@@ -136,7 +258,7 @@ void TestSettingsSupport::autostartNeverWritesThroughALink()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("precious\n");
     }
-    Autostart autostart(config.path(), QStringLiteral("/usr/bin/stowly"));
+    Autostart autostart(config.path(), fakeProgram(config.path()));
     QVERIFY(QDir().mkpath(config.path() + "/autostart"));
     QVERIFY(QFile::link(victim, autostart.entryPath()));
 
@@ -178,6 +300,8 @@ void TestSettingsSupport::execArgument()
     QFETCH(QString, program);
     QFETCH(QString, exec);
     QCOMPARE(Autostart::execArgument(program), exec);
+    // Read back as the one argument it is.
+    QCOMPARE(Autostart::execArguments(exec), QStringList{program});
 }
 
 void TestSettingsSupport::colorSchemeValues_data()
