@@ -7,9 +7,11 @@ its fades really animate the window's opacity, and over a light page it is dark 
 import ctypes
 import json
 import os
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 import harness
 
@@ -184,8 +186,98 @@ def test_light_page_pictures(stowly):
             assert os.path.getsize(path) > 0
 
 
+def png_rows(path, last_row):
+    """The (bytes per pixel, rows 0 … last_row) of an 8-bit RGB or RGBA PNG, unfiltered."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, _, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and not interlace, header
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, previous = [], bytearray(stride)
+    for row in range(last_row + 1):
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        kind = raw[row * (stride + 1)]
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up = previous[i]
+            corner = previous[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc
+                                      else corner)) & 255
+        rows.append(line)
+        previous = line
+    return bpp, rows
+
+
+def test_shadow_follows_the_rounded_outline(stowly):
+    """The panel casts its own shadow under xcompmgr (which draws none): around its straight
+    edges and around its rounded corners alike, with no notch where a rectangular shadow would
+    stop. Saves compositor-panel-shadow.png."""
+    with harness.Session(stowly, name="shadow") as session:
+        start_compositor(session)
+        # A blank white page behind the panel: any darkening around it is the shadow.
+        session._spawn("xmessage", ["xmessage", "-geometry", "1280x800+0+0", "-bg", "white",
+                                    "-fg", "white", "-title", "Blank page", " "])
+        page = session.wait_for_window("^Blank page$")
+        start_stowly(session)
+        session.key("alt+space")
+        panel = session.wait_for_window(PANEL)
+        harness.wait_until(lambda: session.active_window() == panel, what="the panel's focus")
+        harness.wait_until(lambda: opacity(session, panel) in (None, OPAQUE),
+                           what="the fade-in to end")
+        session.xdotool("mousemove", "--sync", "5", "5")
+        wx, wy, ww, wh = session.window_geometry(panel)
+        extents = session.run(["xprop", "-id", str(panel), "_GTK_FRAME_EXTENTS"]).stdout
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        assert (ww - left - right, wh - top - bottom) == (380, 340), (ww, wh, extents)
+        px, py = wx + left, wy + top
+        # The first frames are drawn well within this.
+        time.sleep(1.0)
+        path = session.screenshot("compositor-panel-shadow")
+        bpp, rows = png_rows(path, py + 340 + 60)
+
+        def darkness(x, y):
+            """How much darker than white the screen is there (0 … 255)."""
+            return 255 - min(rows[y][x * bpp:x * bpp + 3])
+
+        assert darkness(px - 60, py + 170) < 4, "the page is not white"
+        below = darkness(px + 190, py + 340 + 4)
+        assert below > 20, f"no shadow below the panel ({below})"
+        assert darkness(px - 3, py + 170) > 5, "no shadow beside the panel"
+        # Just outside each lower rounded corner, inside the panel's rectangle: shadow, not a
+        # notch of white; and it fades out beyond the corner.
+        for cx, dx in ((px + 1, -1), (px + 378, 1)):
+            corner = darkness(cx, py + 338)
+            assert corner > 8, f"a notch at the corner ({corner})"
+            assert darkness(cx + dx * 30, py + 338 + 30) < corner
+        # A click on the shadow goes through to the page below, which takes the focus.
+        session.xdotool("mousemove", "--sync", str(px + 190), str(py + 340 + bottom // 2))
+        session.xdotool("click", "1")
+        harness.wait_until(lambda: session.active_window() == page, what="the page's focus")
+
+
 if __name__ == "__main__":
     sys.exit(harness.main_for([
         test_fades_animate_the_window_opacity,
         test_light_page_pictures,
+        test_shadow_follows_the_rounded_outline,
     ]))
