@@ -96,7 +96,8 @@ public:
     Q_INVOKABLE QVariantMap resourceFromText(const QString &text) const;
     // The add field's first text: the front browser tab's URL, else a link on the clipboard.
     Q_INVOKABLE QString startAddingDraft() const;
-    // Ctrl+V on the panel outside a text field, with the clipboard's content (see pasteData()).
+    // Ctrl+V on the panel outside a text field (the panel's key handling calls it), with the
+    // clipboard's content (see pasteData()).
     Q_INVOKABLE void paste();
     // Files and links given as URLs (a file manager's copy) or as several lines are added at
     // once, as a drop of them would be; one line of text opens the add field with it

@@ -67,9 +67,17 @@ PanelController::PanelController(Store *store, QObject *parent)
             m_keyboardSinceShow = true;
     });
     // The panel's own keys and swipes, ahead of its controls.
-    PanelInput::install(m_panel.get(), m_store, m_store->prefs(), [self] {
+    PanelInput *input = PanelInput::install(m_panel.get(), m_store, m_store->prefs(), [self] {
         if (self)
             self->hide(true);
+    });
+    // Pasting onto the panel is the views' (the add field may open).
+    input->setPaste([self] {
+        QObject *bridge = self && self->m_rootView
+                              ? self->m_rootView->property("bridge").value<QObject *>()
+                              : nullptr;
+        if (bridge)
+            QMetaObject::invokeMethod(bridge, "paste");
     });
 }
 

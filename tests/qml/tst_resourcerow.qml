@@ -265,16 +265,17 @@ PanelTestCase {
         tryCompare(find("capsule1"), "width", 24);
         compare(find("capsule0").width, 14);
         // A few Spaces fit: nothing scrolls, the row is centred.
-        verify(!find("capsuleStrip").interactive);
+        verify(!find("capsuleStrip").scrolls);
         compare(find("capsuleStrip").contentX, 0);
         const footer = find("footer");
-        verify(findChild(footer, "capsuleTip") === null, "the tip is made on the first hover");
+        const tips = find("capsuleTipLoader", footer);
+        verify(tips.item === null, "the tip is made on the first hover");
         mouseMove(find("capsule1"));
-        tryVerify(() => findChild(footer, "capsuleTip") !== null);
+        tryVerify(() => tips.item !== null);
         // The name is isolated so that it keeps its own direction.
-        compare(find("capsuleTip", footer).text, "\u2068Work\u2069  Ctrl+2");
+        compare(tips.item.text, "\u2068Work\u2069  Ctrl+2");
         mouseMove(find("capsule2"));
-        compare(find("capsuleTip", footer).text, "\u2068Home\u2069  Ctrl+3");
+        compare(tips.item.text, "\u2068Home\u2069  Ctrl+3");
         mouseClick(find("capsule2"));
         compare(store.activeIndex, 2);
 
@@ -387,8 +388,9 @@ PanelTestCase {
         const someIndex = data.count - 3;
         tryVerify(() => shownRange(someIndex).whole, 2000);
         mouseMove(find("capsule" + someIndex));
-        tryVerify(() => findChild(footer, "capsuleTip") !== null);
-        compare(find("capsuleTip", footer).text,
+        const tips = find("capsuleTipLoader", footer);
+        tryVerify(() => tips.item !== null);
+        compare(tips.item.text,
                 "\u2068Space " + (someIndex + 1) + "\u2069  Ctrl+" + (someIndex + 1));
         // One tip for the footer, none of a capsule's own.
         compare(findChild(find("capsule" + someIndex), "capsuleTip"), null);
@@ -398,7 +400,7 @@ PanelTestCase {
     function test_wheelScrollsTheCapsules() {
         makePanel(manySpaces(50), 40);
         const strip = find("capsuleStrip");
-        verify(strip.interactive);
+        verify(strip.scrolls);
         tryVerify(() => shownRange(40).whole);
         verify(!shownRange(0).whole);
         for (let i = 0; i < 20 && strip.contentX > 0; ++i)

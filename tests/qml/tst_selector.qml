@@ -145,6 +145,8 @@ PanelTestCase {
         store.showSelector = true;
         const s = selector();
         const last = data.count - 1;
+        // Renamed from its row's menu, the last row is in view.
+        find("spaceList", s).positionViewAtIndex(last, ListView.End);
         s.startRename(panel.spaceModel.idAt(last), panel.spaceModel.nameAt(last));
         const field = find("renameField", s);
         tryVerify(() => field.input.activeFocus);
@@ -152,11 +154,11 @@ PanelTestCase {
         typeText("Work, Home");
         keyClick(Qt.Key_Return);
         compare(panel.spaceModel.nameAt(last), "Space " + data.count);
-        verify(findChild(s, "renameField") !== null);
-        verifyMessageWhole(field);
+        const refused = find("renameField", s);
+        verifyMessageWhole(refused);
         compare(store.toast, "");
         keyClick(Qt.Key_Backspace);
-        verify(!find("fieldMessage", field).visible);
+        verify(!find("fieldMessage", refused).visible);
 
         s.startRename("", "");
         mouseClick(find("newSpaceRow", s));

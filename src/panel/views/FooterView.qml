@@ -177,9 +177,10 @@ Item {
             clip: true
             contentWidth: capsules.width
             contentHeight: capsules.height
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: contentWidth > width + 0.5
+            // Scrolled by the wheel (below) and kept on the Space on show; not dragged, so a
+            // press on a capsule is always a click.
+            interactive: false
+            readonly property bool scrolls: contentWidth > width + 0.5
             // Fades start this far from an edge that hides more capsules.
             readonly property real fadeReach: 28
             readonly property bool moreBefore: contentX > 0.5
@@ -247,50 +248,54 @@ Item {
                     }
                 }
             }
+        }
 
-            // One area over the whole row takes the clicks, the hover and the wheel: nothing
-            // per capsule beyond what it draws.
-            MouseArea {
-                id: capsuleArea
-                objectName: "capsuleArea"
-                width: capsules.width
-                height: capsules.height
-                hoverEnabled: true
+        // One area over the whole row takes the clicks, the hover and the wheel: nothing
+        // per capsule beyond what it draws.
+        MouseArea {
+            id: capsuleArea
+            objectName: "capsuleArea"
+            x: strip.x
+            y: strip.y
+            width: strip.width
+            height: strip.height
+            hoverEnabled: true
 
-                function indexAt(x: real): int {
-                    // The gaps between capsules belong to the nearer one.
-                    for (const dx of [0, -indicator.spacing / 2 - 0.5, indicator.spacing / 2 + 0.5]) {
-                        const hit = capsules.childAt(x + dx, capsules.height / 2);
-                        if (hit && hit.index !== undefined)
-                            return hit.index;
-                    }
-                    return -1;
+            // The capsule under `x` of this area, or -1.
+            function indexAt(x: real): int {
+                // The gaps between capsules belong to the nearer one.
+                for (const dx of [0, -indicator.spacing / 2 - 0.5, indicator.spacing / 2 + 0.5]) {
+                    const hit = capsules.childAt(x + strip.contentX + dx, capsules.height / 2);
+                    if (hit && hit.index !== undefined)
+                        return hit.index;
                 }
-                onPositionChanged: (mouse) => indicator.hoveredIndex = indexAt(mouse.x)
-                onContainsMouseChanged: {
-                    if (!containsMouse)
-                        indicator.hoveredIndex = -1;
-                }
-                onClicked: (mouse) => {
-                    const index = indexAt(mouse.x);
-                    if (index >= 0)
-                        root.bridge.switchTo(index);
-                }
-                onWheel: (wheel) => {
-                    if (!strip.interactive) {
-                        wheel.accepted = false;
-                        return;
-                    }
-                    // A notch moves the row by three capsules; a touchpad by its own distance.
-                    const delta = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
-                            ? (wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.pixelDelta.x)
-                            : (wheel.angleDelta.y !== 0 ? wheel.angleDelta.y : wheel.angleDelta.x)
-                              / 120 * 3 * (indicator.slot + indicator.spacing);
-                    scroll.stop();
-                    strip.contentX = Math.max(0, Math.min(strip.contentX - delta,
-                                                          strip.contentWidth - strip.width));
+                return -1;
+            }
+            // Entering reports no move, only the new position.
+            onMouseXChanged: {
+                if (containsMouse)
                     indicator.hoveredIndex = indexAt(mouseX);
+            }
+            onContainsMouseChanged: indicator.hoveredIndex = containsMouse ? indexAt(mouseX) : -1
+            onClicked: (mouse) => {
+                const index = indexAt(mouse.x);
+                if (index >= 0)
+                    root.bridge.switchTo(index);
+            }
+            onWheel: (wheel) => {
+                if (!strip.scrolls) {
+                    wheel.accepted = false;
+                    return;
                 }
+                // A notch moves the row by three capsules; a touchpad by its own distance.
+                const delta = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
+                        ? (wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.pixelDelta.x)
+                        : (wheel.angleDelta.y !== 0 ? wheel.angleDelta.y : wheel.angleDelta.x)
+                          / 120 * 3 * (indicator.slot + indicator.spacing);
+                scroll.stop();
+                strip.contentX = Math.max(0, Math.min(strip.contentX - delta,
+                                                      strip.contentWidth - strip.width));
+                indicator.hoveredIndex = indexAt(mouseX);
             }
         }
 
@@ -308,6 +313,7 @@ Item {
         // Made on first hover, then shared by all the capsules.
         Loader {
             id: tip
+            objectName: "capsuleTipLoader"
             active: false
             Connections {
                 target: indicator

@@ -195,10 +195,4 @@ Item {
         anchors.fill: parent
         store: root.store
     }
-
-    // Pasting onto the panel adds, as dropping does. A focused text field takes Ctrl+V itself.
-    Shortcut {
-        sequences: [StandardKey.Paste]
-        onActivated: root.bridge.paste()
-    }
 }

@@ -181,6 +181,10 @@ Item {
                     if (root.store.activeIndex >= 0 && root.store.activeIndex < count)
                         positionViewAtIndex(root.store.activeIndex, ListView.Contain);
                 }
+                function reveal(index: int): void {
+                    forceLayout();
+                    positionViewAtIndex(index, ListView.Contain);
+                }
                 Component.onCompleted: revealActive()
                 onCountChanged: Qt.callLater(revealActive)
                 Connections {
@@ -235,8 +239,7 @@ Item {
                             text: root.renameText
                             message: root.renameMessage
                             // The reason under it is in view too.
-                            onHeightChanged: Qt.callLater(spaceList.positionViewAtIndex,
-                                                          entry.index, ListView.Contain)
+                            onHeightChanged: Qt.callLater(spaceList.reveal, entry.index)
                             input.onTextEdited: {
                                 root.renameText = input.text;
                                 root.renameMessage = "";
