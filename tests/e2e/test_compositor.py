@@ -5,6 +5,7 @@
 its fades really animate the window's opacity, and over a light page it is dark enough to read."""
 
 import ctypes
+import ctypes.util
 import json
 import os
 import struct
@@ -237,7 +238,7 @@ def test_shadow_follows_the_rounded_outline(stowly):
         # A blank white page behind the panel: any darkening around it is the shadow.
         session._spawn("xmessage", ["xmessage", "-geometry", "1280x800+0+0", "-bg", "white",
                                     "-fg", "white", "-title", "Blank page", " "])
-        page = session.wait_for_window("^Blank page$")
+        session.wait_for_window("^Blank page$")
         start_stowly(session)
         session.key("alt+space")
         panel = session.wait_for_window(PANEL)
@@ -269,10 +270,25 @@ def test_shadow_follows_the_rounded_outline(stowly):
             corner = darkness(cx, py + 338)
             assert corner > 8, f"a notch at the corner ({corner})"
             assert darkness(cx + dx * 30, py + 338 + 30) < corner
-        # A click on the shadow goes through to the page below, which takes the focus.
-        session.xdotool("mousemove", "--sync", str(px + 190), str(py + 340 + bottom // 2))
-        session.xdotool("click", "1")
-        harness.wait_until(lambda: session.active_window() == page, what="the page's focus")
+        # Only the panel takes the pointer: the window's input shape is the rounded panel, not
+        # its shadow. (A window manager that frames the window passes it on, or not: openbox
+        # keeps its frame whole.)
+        xext = ctypes.CDLL(ctypes.util.find_library("Xext"))
+        class XRectangle(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+        xext.XShapeGetRectangles.restype = ctypes.POINTER(XRectangle)
+        count, ordering = ctypes.c_int(), ctypes.c_int()
+        xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                             ctypes.POINTER(ctypes.c_int),
+                                             ctypes.POINTER(ctypes.c_int)]
+        rects = xext.XShapeGetRectangles(session.x.display, panel, 2, ctypes.byref(count),
+                                         ctypes.byref(ordering))
+        session.x.lib.XSync(session.x.display, 0)
+        boxes = [(rects[i].x, rects[i].y) for i in range(count.value)]
+        assert boxes, "no input shape"
+        assert min(y for _, y in boxes) == top, boxes[:4]
+        assert max(y for _, y in boxes) == top + 339, boxes[-4:]
 
 
 if __name__ == "__main__":
