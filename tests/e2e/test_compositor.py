@@ -8,13 +8,12 @@ import ctypes
 import ctypes.util
 import json
 import os
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 import harness
+import test_panel
 
 PANEL = "^Stowly$"
 OPAQUE = 0xFFFFFFFF
@@ -187,48 +186,6 @@ def test_light_page_pictures(stowly):
             assert os.path.getsize(path) > 0
 
 
-def png_rows(path, last_row):
-    """The (bytes per pixel, rows 0 … last_row) of an 8-bit RGB or RGBA PNG, unfiltered."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, _, depth, colour, _, _, interlace = header
-    assert depth == 8 and colour in (2, 6) and not interlace, header
-    bpp = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, previous = [], bytearray(stride)
-    for row in range(last_row + 1):
-        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
-        kind = raw[row * (stride + 1)]
-        for i in range(stride):
-            left = line[i - bpp] if i >= bpp else 0
-            up = previous[i]
-            corner = previous[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc
-                                      else corner)) & 255
-        rows.append(line)
-        previous = line
-    return bpp, rows
-
-
 def test_shadow_follows_the_rounded_outline(stowly):
     """The panel casts its own shadow under xcompmgr (which draws none): around its straight
     edges and around its rounded corners alike, with no notch where a rectangular shadow would
@@ -254,7 +211,7 @@ def test_shadow_follows_the_rounded_outline(stowly):
         # The first frames are drawn well within this.
         time.sleep(1.0)
         path = session.screenshot("compositor-panel-shadow")
-        bpp, rows = png_rows(path, py + 340 + 60)
+        bpp, rows = test_panel.png_rows(path, py + 340 + 60)
 
         def darkness(x, y):
             """How much darker than white the screen is there (0 … 255)."""

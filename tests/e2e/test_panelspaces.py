@@ -12,7 +12,6 @@ import time
 
 import atspi
 import harness
-import test_compositor
 import test_panel
 
 PANEL = test_panel.PANEL
@@ -64,7 +63,7 @@ def wait_for_active(session, index, what):
 
 def region(path, left, top, right, bottom):
     """The pixels of a picture in that rectangle, row by row."""
-    bpp, rows = test_compositor.png_rows(path, bottom)
+    bpp, rows = test_panel.png_rows(path, bottom)
     return [bytes(rows[y][left * bpp:right * bpp]) for y in range(top, bottom + 1)]
 
 
