@@ -272,10 +272,11 @@ PanelTestCase {
         verify(tips.item === null, "the tip is made on the first hover");
         mouseMove(find("capsule1"));
         tryVerify(() => tips.item !== null);
-        // The name is isolated so that it keeps its own direction.
-        compare(tips.item.text, "\u2068Work\u2069  Ctrl+2");
+        // The line is marked left to right and the name isolated in it, keeping its own
+        // direction.
+        compare(tips.item.text, "\u200e\u2068Work\u2069  Ctrl+2");
         mouseMove(find("capsule2"));
-        compare(tips.item.text, "\u2068Home\u2069  Ctrl+3");
+        compare(tips.item.text, "\u200e\u2068Home\u2069  Ctrl+3");
         mouseClick(find("capsule2"));
         compare(store.activeIndex, 2);
 
@@ -391,7 +392,7 @@ PanelTestCase {
         const tips = find("capsuleTipLoader", footer);
         tryVerify(() => tips.item !== null);
         compare(tips.item.text,
-                "\u2068Space " + (someIndex + 1) + "\u2069  Ctrl+" + (someIndex + 1));
+                "\u200e\u2068Space " + (someIndex + 1) + "\u2069  Ctrl+" + (someIndex + 1));
         // One tip for the footer, none of a capsule's own.
         compare(findChild(find("capsule" + someIndex), "capsuleTip"), null);
     }
@@ -416,6 +417,29 @@ PanelTestCase {
         panel.bridge.switchTo(45);
         tryVerify(() => Math.abs(strip.contentX - find("indicator").centredOffset(45)) < 0.5, 2000);
         verify(shownRange(45).whole);
+    }
+
+    // A right-to-left name in a capsule's tooltip reads right to left and stays before its
+    // shortcut: "עבודה  Ctrl+2", not the shortcut first.
+    function test_rightToLeftNameInTheTooltip() {
+        makePanel([{ name: "Inbox", color: "blue" }, { name: "עבודה", color: "green" }]);
+        const tips = find("capsuleTipLoader", find("footer"));
+        mouseMove(find("capsule1"));
+        tryVerify(() => tips.item !== null);
+        const text = tips.item.text;
+        compare(text, "\u200e\u2068עבודה\u2069  Ctrl+2");
+        // Laid out as the tip lays it out.
+        const probe = Qt.createQmlObject("import QtQuick; TextEdit { textFormat: TextEdit.PlainText }",
+                                         testCase);
+        probe.font = tips.item.contentItem.font;
+        probe.text = text;
+        const shortcutX = probe.positionToRectangle(text.indexOf("Ctrl")).x;
+        const first = text.indexOf("ע");
+        for (let i = first; i < first + 5; ++i)
+            verify(probe.positionToRectangle(i).x < shortcutX, "letter " + i + " after the shortcut");
+        // Its letters run from right to left.
+        verify(probe.positionToRectangle(first + 1).x > probe.positionToRectangle(first + 4).x);
+        probe.destroy();
     }
 
     function test_oneSpaceIndicator() {

@@ -325,9 +325,10 @@ Item {
             sourceComponent: HoverTip {
                 objectName: "capsuleTip"
                 parent: tipAnchor
-                // The name keeps its own direction; the shortcut stays after it.
+                // The line runs left to right (the mark), the name in it keeps its own
+                // direction (the isolate), and the shortcut stays after it.
                 text: tipAnchor.capsule
-                      ? "\u2068" + tipAnchor.capsule.name + "\u2069  Ctrl+" + (tipAnchor.capsule.index + 1)
+                      ? "\u200e\u2068" + tipAnchor.capsule.name + "\u2069  Ctrl+" + (tipAnchor.capsule.index + 1)
                       : ""
                 shown: indicator.hoveredIndex >= 0
             }
