@@ -132,11 +132,6 @@ void Application::start(Start start)
         openPanel();
 }
 
-bool Application::isPanelVisible() const
-{
-    return m_panel && m_panel->panel() && m_panel->panel()->isVisible();
-}
-
 void Application::openPanel()
 {
     if (!m_panel)
@@ -150,9 +145,9 @@ void Application::togglePanel()
 {
     if (!m_panel)
         return;
-    // A panel that another window has covered since it showed is brought back to the front
-    // rather than hidden: the user pressed the key to see it.
-    if (isPanelVisible() && !m_panel->isCovered())
+    // A panel that another window has covered since it showed, or that is fading out, is
+    // brought back rather than hidden: the user pressed the key to see it.
+    if (m_panel->toggleHides())
         m_panel->hide(true);
     else
         openPanel();

@@ -65,7 +65,6 @@ public:
     void quit();
 
 private:
-    bool isPanelVisible() const;
     void saveAtQuit();
 
     // In dependency order: each is made after, and destroyed before, what it uses.

@@ -371,6 +371,33 @@ QString PanelBridge::startAddingDraft() const
     return draftFor(m_browser ? m_browser->currentURL() : std::nullopt, text);
 }
 
+void PanelBridge::paste()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    pasteData(clipboard ? clipboard->mimeData() : nullptr);
+}
+
+void PanelBridge::pasteData(const QMimeData *data)
+{
+    if (!m_store || !data || m_store->showSelector() || !m_store->editingResourceID().isNull())
+        return;
+    const QString text = trimmed(data->text());
+    // Several lines are several items, which one field cannot hold.
+    if ((data->hasUrls() && !data->urls().isEmpty()) || text.contains(u'\n')) {
+        m_store->handleDrop(data);
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    // The add field belongs to the list, which an open search hides.
+    if (m_store->isSearchOpen()) {
+        m_store->setQuery(QString());
+        m_store->setIsSearchOpen(false);
+        m_store->setSearchFocused(false);
+    }
+    Q_EMIT addRequested(text);
+}
+
 void PanelBridge::startDrag(const QString &resourceId, QQuickItem *source, const QPointF &grab)
 {
     const std::optional<Resource> r = find(resourceId);

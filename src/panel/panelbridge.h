@@ -16,6 +16,7 @@
 
 class BrowserTabSource;
 Q_MOC_INCLUDE("panel/browsertabsource.h")
+class QMimeData;
 class QQuickItem;
 
 // What the panel's views need from the Store beyond its plain properties: the Space on show
@@ -95,6 +96,14 @@ public:
     Q_INVOKABLE QVariantMap resourceFromText(const QString &text) const;
     // The add field's first text: the front browser tab's URL, else a link on the clipboard.
     Q_INVOKABLE QString startAddingDraft() const;
+    // Ctrl+V on the panel outside a text field (the panel's key handling calls it), with the
+    // clipboard's content (see pasteData()).
+    Q_INVOKABLE void paste();
+    // Files and links given as URLs (a file manager's copy) or as several lines are added at
+    // once, as a drop of them would be; one line of text opens the add field with it
+    // (addRequested), to be checked and confirmed with Return. Nothing happens while the selector
+    // or a row editor is open.
+    void pasteData(const QMimeData *data);
 
     // Drags a resource out of the panel (blocks until the drop); `source` is the row and `grab`
     // the point of it the pointer holds.
@@ -118,6 +127,8 @@ Q_SIGNALS:
     void dragOffsetChanged();
     void animatesChanged();
     void refreshRequested();
+    // The add field of the Space on show is to open with `draft` in it.
+    void addRequested(const QString &draft);
     void editingIdChanged();
     void copiedIdChanged();
     void flashIdChanged();

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The standard ease-out and ease-in timing curves.
@@ -65,9 +67,17 @@ PanelController::PanelController(Store *store, QObject *parent)
             m_keyboardSinceShow = true;
     });
     // The panel's own keys and swipes, ahead of its controls.
-    PanelInput::install(m_panel.get(), m_store, m_store->prefs(), [self] {
+    PanelInput *input = PanelInput::install(m_panel.get(), m_store, m_store->prefs(), [self] {
         if (self)
             self->hide(true);
+    });
+    // Pasting onto the panel is the views' (the add field may open).
+    input->setPaste([self] {
+        QObject *bridge = self && self->m_rootView
+                              ? self->m_rootView->property("bridge").value<QObject *>()
+                              : nullptr;
+        if (bridge)
+            QMetaObject::invokeMethod(bridge, "paste");
     });
 }
 
@@ -110,7 +120,18 @@ void PanelController::loadViews()
     item->setParentItem(m_panel->contentItem());
     item->setSize(QSizeF(PanelWindow::panelWidth, PanelWindow::panelHeight));
     m_rootView = item;
+    placeViews();
     m_panel->setPaintsOwnSurface(false);
+}
+
+void PanelController::placeViews()
+{
+    const QMargins margins = m_panel->shadowMargins();
+    if (m_rootView)
+        m_rootView->setPosition(QPointF(margins.left(), margins.top()));
+    // The views draw the shadow in the margin, when there is one.
+    setViewProperty(QStringLiteral("shadowBlur"), margins.isNull() ? 0 : PanelWindow::shadowBlur);
+    setViewProperty(QStringLiteral("shadowOffset"), PanelWindow::shadowOffset);
 }
 
 void PanelController::setViewProperty(const QString &name, const QVariant &value)
@@ -147,7 +168,7 @@ void PanelController::positionIfNeeded()
     if (!screen)
         return; // tried again at the next show
     m_panel->setScreen(screen);
-    m_panel->setPosition(initialPosition(screen->availableGeometry()));
+    m_panel->setPanelPosition(initialPosition(screen->availableGeometry()));
     m_hasPositionedPanel = true;
 }
 
@@ -163,10 +184,13 @@ void PanelController::show()
     m_keyboardSinceShow = m_panel->isActive();
     const bool appearing = !m_panel->isVisible();
     cancelPendingFadeIn();
-    // Transparent before it is mapped, so a compositor never shows it whole first.
-    m_panel->setFadeLevel(0);
-    if (appearing)
+    // Transparent before it is mapped, so a compositor never shows it whole first. A panel
+    // still on screen (fading out, or in) fades in from where it is.
+    if (appearing) {
+        m_panel->setFadeLevel(0);
         m_panel->prepareToShow();
+        placeViews();
+    }
     setViewProperty(QStringLiteral("blurBehind"), m_panel->blursBehind());
     m_panel->show();
     m_panel->raise();
@@ -188,6 +212,11 @@ bool PanelController::isCovered() const
     return m_panel->isVisible() && !m_isHiding && m_keyboardSinceShow && !m_panel->isActive();
 }
 
+bool PanelController::toggleHides() const
+{
+    return m_panel->isVisible() && !m_isHiding && !isCovered();
+}
+
 void PanelController::startFadeIn()
 {
     cancelPendingFadeIn();
@@ -198,9 +227,11 @@ void PanelController::startFadeIn()
     if (m_isHiding || !m_panel->isVisible())
         return;
     m_fade.stop();
-    m_fade.setDuration(fadeInMs);
+    const qreal from = m_panel->fadeLevel();
+    // The rest of the way, at the speed of a whole fade-in.
+    m_fade.setDuration(std::max(1, qRound(fadeInMs * (1.0 - from))));
     m_fade.setEasingCurve(easeOut);
-    m_fade.setStartValue(0.0);
+    m_fade.setStartValue(from);
     m_fade.setEndValue(1.0);
     m_fade.start();
 }

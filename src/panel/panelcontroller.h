@@ -55,6 +55,10 @@ public:
     void setViewProperty(const QString &name, const QVariant &value);
 
     bool isHiding() const { return m_isHiding; }
+    // What the toggle key does now: hide a panel that is up and in front. A panel fading out is
+    // shown again (the key pressed twice quickly: the user wants to see it), and a covered one
+    // is brought back.
+    bool toggleHides() const;
     // Shown, and since then had the keyboard and lost it to another window: the user pressed the
     // hot key to see it, so it is brought back rather than hidden. A panel the compositor never
     // gave the keyboard is not covered: the key hides it.
@@ -74,6 +78,8 @@ private:
     // Once: the first call loads the views, later ones do nothing.
     void loadViews();
     void positionIfNeeded();
+    // Puts the views where the window holds the panel, with or without a shadow around it.
+    void placeViews();
     void takeKeyboard();
     void startFadeIn();
     void cancelPendingFadeIn();

@@ -189,6 +189,11 @@ bool PanelInput::handleKey(const QKeyEvent &event)
             m_hidePanel();
         return true;
     }
+    // Ctrl+V outside a text field pastes onto the panel (a field pastes into itself).
+    if (!editing && d == ModifierFlag::command && characters == QLatin1StringView("v") && m_paste) {
+        m_paste();
+        return true;
+    }
     // 11: everything else belongs to the focused field, or is a shortcut of someone else.
     if (editing || m3 != 0)
         return false;

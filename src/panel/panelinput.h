@@ -48,6 +48,8 @@ public:
     static bool isSearchText(const QString &text);
 
     SwipeTracker &swipe() { return m_swipe; }
+    // Ctrl+V outside a text field pastes onto the panel through `paste`.
+    void setPaste(std::function<void()> paste) { m_paste = std::move(paste); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -62,5 +64,6 @@ private:
     QPointer<Store> m_store;
     QPointer<Prefs> m_prefs;
     std::function<void()> m_hidePanel;
+    std::function<void()> m_paste;
     SwipeTracker m_swipe;
 };

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/panelwindow.h"
 
+#include "panel/continuousrect.h"
 #include "platform/x11.h"
 
 #include <QGuiApplication>
@@ -51,10 +52,21 @@ void PanelWindow::prepareToShow()
     const bool composited =
         X11::available() ? X11::compositorRunning()
                          : QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (!m_paintsOwnSurface && composited)
+    const bool drawsShadow = !m_paintsOwnSurface && composited && X11::available();
+    setShadowMargins(drawsShadow ? fullShadowMargins() : QMargins());
+    const QSize panelSize(panelWidth, panelHeight);
+    if (!m_paintsOwnSurface && composited) {
         setMask(QRegion());
-    else
-        setMask(roundedMask(size(), cornerRadius));
+        // The shadow's margin lets the pointer through to the windows below.
+        X11::setInputShape(xcb_window_t(winId()),
+                           drawsShadow
+                               ? roundedMask(panelSize, cornerRadius)
+                                     .translated(m_shadowMargins.left(), m_shadowMargins.top())
+                               : QRegion());
+    } else {
+        setMask(roundedMask(panelSize, cornerRadius));
+        X11::setInputShape(xcb_window_t(winId()), QRegion());
+    }
     setBlurBehind(composited);
     // KWin announces its blur effect by a root window property named after the hint; other
     // compositors (GNOME's, picom, xcompmgr) ignore the hint and blur nothing.
@@ -98,13 +110,63 @@ void PanelWindow::setBlurBehind(bool blur)
         return;
     }
     const qreal scale = devicePixelRatio();
-    const QRegion region = roundedMask(size() * scale, qRound(cornerRadius * scale));
+    const QRegion region =
+        roundedMask(QSize(panelWidth, panelHeight) * scale, qRound(cornerRadius * scale))
+            .translated(qRound(m_shadowMargins.left() * scale),
+                        qRound(m_shadowMargins.top() * scale));
     QList<uint32_t> rects;
     for (const QRect &rect : region) {
         rects << uint32_t(rect.x()) << uint32_t(rect.y()) << uint32_t(rect.width())
               << uint32_t(rect.height());
     }
     X11::setProperty32(window, property, XCB_ATOM_CARDINAL, rects);
+}
+
+QMargins PanelWindow::fullShadowMargins()
+{
+    // The nine-patch shadow reaches 1.5 blurs beyond the shape it falls from.
+    const int reach = (3 * shadowBlur + 1) / 2;
+    return {reach, reach - shadowOffset, reach, reach + shadowOffset};
+}
+
+QPoint PanelWindow::panelPosition() const
+{
+    return position() + QPoint(m_shadowMargins.left(), m_shadowMargins.top());
+}
+
+void PanelWindow::setPanelPosition(const QPoint &position)
+{
+    setPosition(position - QPoint(m_shadowMargins.left(), m_shadowMargins.top()));
+}
+
+void PanelWindow::setShadowMargins(const QMargins &margins)
+{
+    if (margins != m_shadowMargins) {
+        const QPoint panel = panelPosition();
+        m_shadowMargins = margins;
+        const QSize full = QSize(panelWidth, panelHeight).grownBy(margins);
+        setMinimumSize(full);
+        setMaximumSize(full);
+        resize(full);
+        setPanelPosition(panel);
+    }
+    if (!X11::available())
+        return;
+    const auto window = xcb_window_t(winId());
+    // Desktops that know client-side shadows (GNOME's and KDE's window managers) place and snap
+    // the panel by what is inside the margin; compositors that draw shadows of their own (picom)
+    // leave this one without: it has its own.
+    const xcb_atom_t extents = X11::atom("_GTK_FRAME_EXTENTS");
+    const xcb_atom_t noShadow = X11::atom("_COMPTON_SHADOW");
+    if (margins.isNull()) {
+        X11::deleteProperty(window, extents);
+        X11::deleteProperty(window, noShadow);
+        return;
+    }
+    X11::setProperty32(window, extents, XCB_ATOM_CARDINAL,
+                       {uint32_t(margins.left()), uint32_t(margins.right()),
+                        uint32_t(margins.top()), uint32_t(margins.bottom())});
+    X11::setProperty32(window, noShadow, XCB_ATOM_CARDINAL, {0u});
 }
 
 void PanelWindow::applyDesktopHints()
@@ -126,35 +188,7 @@ void PanelWindow::applyDesktopHints()
 
 QPainterPath PanelWindow::continuousRoundedRect(const QRectF &rect, qreal radius)
 {
-    QPainterPath path;
-    if (rect.width() <= 0 || rect.height() <= 0)
-        return path;
-    // Each corner is three cubic segments that start 1.53 radii before it, fitted to a curve of
-    // continuous curvature; the same control points as the views' path.
-    constexpr qreal span = 1.52866483;
-    const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2 / span);
-    const qreal a = span * r, b = 1.08849323 * r, c = 0.86840689 * r, d = 0.63149399 * r;
-    const qreal e = 0.07491100 * r, f = 0.37282392 * r, g = 0.16905777 * r;
-    const qreal x = rect.left(), y = rect.top(), x1 = rect.right(), y1 = rect.bottom();
-    path.moveTo(x + a, y);
-    path.lineTo(x1 - a, y);
-    path.cubicTo(x1 - b, y, x1 - c, y, x1 - d, y + e);
-    path.cubicTo(x1 - f, y + g, x1 - g, y + f, x1 - e, y + d);
-    path.cubicTo(x1, y + c, x1, y + b, x1, y + a);
-    path.lineTo(x1, y1 - a);
-    path.cubicTo(x1, y1 - b, x1, y1 - c, x1 - e, y1 - d);
-    path.cubicTo(x1 - g, y1 - f, x1 - f, y1 - g, x1 - d, y1 - e);
-    path.cubicTo(x1 - c, y1, x1 - b, y1, x1 - a, y1);
-    path.lineTo(x + a, y1);
-    path.cubicTo(x + b, y1, x + c, y1, x + d, y1 - e);
-    path.cubicTo(x + f, y1 - g, x + g, y1 - f, x + e, y1 - d);
-    path.cubicTo(x, y1 - c, x, y1 - b, x, y1 - a);
-    path.lineTo(x, y + a);
-    path.cubicTo(x, y + b, x, y + c, x + e, y + d);
-    path.cubicTo(x + g, y + f, x + f, y + g, x + d, y + e);
-    path.cubicTo(x + c, y, x + b, y, x + a, y);
-    path.closeSubpath();
-    return path;
+    return ContinuousRect::path(rect, radius);
 }
 
 QRegion PanelWindow::roundedMask(const QSize &size, int radius)

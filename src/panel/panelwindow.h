@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QMargins>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QRegion>
@@ -19,6 +20,10 @@ public:
     static constexpr int panelWidth = 380;
     static constexpr int panelHeight = 340;
     static constexpr int cornerRadius = 22;
+    // The panel's drop shadow, drawn by the views in a transparent margin of the window where a
+    // compositor shows it: its blur radius and how far it falls below the panel.
+    static constexpr int shadowBlur = 24;
+    static constexpr int shadowOffset = 8;
 
     PanelWindow();
 
@@ -29,6 +34,17 @@ public:
 
     // Until the panel's views are loaded the window paints the bare surface itself.
     void setPaintsOwnSurface(bool paints);
+
+    // The transparent margin around the panel that holds its shadow: none unless a compositor
+    // runs on X11 and the views are there to draw the shadow, as found by the latest
+    // prepareToShow(). The panel's views go at its top-left inside the window (the controller
+    // places them), and only the panel takes the pointer.
+    QMargins shadowMargins() const { return m_shadowMargins; }
+    // The margin the shadow needs.
+    static QMargins fullShadowMargins();
+    // Where the panel (not its shadow) is on the screen, and moving it there.
+    QPoint panelPosition() const;
+    void setPanelPosition(const QPoint &position);
 
     // Whether the desktop blurs what lies behind the panel (KWin's blur effect is on), as found
     // by the latest prepareToShow(). Where nothing blurs, the views make their surface dark
@@ -50,7 +66,9 @@ public:
 private:
     void applyDesktopHints();
     void setBlurBehind(bool blur);
+    void setShadowMargins(const QMargins &margins);
 
     bool m_paintsOwnSurface = true;
     bool m_blursBehind = false;
+    QMargins m_shadowMargins;
 };

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/shadowprovider.h"
 
+#include "panel/continuousrect.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,22 +41,21 @@ void boxBlur(std::vector<float> &alpha, int width, int height, int radius, bool 
 
 ShadowProvider::ShadowProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
-QImage ShadowProvider::render(int cornerRadius, int blurRadius)
+QImage ShadowProvider::render(int cornerRadius, int blurRadius, int castOffset)
 {
     cornerRadius = std::clamp(cornerRadius, 0, 200);
     blurRadius = std::clamp(blurRadius, 0, 200);
     const int edge = border(cornerRadius, blurRadius);
     const int side = 2 * edge + 1;
     const int reach = margin(blurRadius);
+    castOffset = std::min(castOffset, reach);
+    const QRectF shapeRect(reach, reach, side - 2 * reach, side - 2 * reach);
     QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     {
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(reach, reach, side - 2 * reach, side - 2 * reach), cornerRadius,
-                            cornerRadius);
-        painter.fillPath(path, Qt::black);
+        painter.fillPath(ContinuousRect::path(shapeRect, cornerRadius), Qt::black);
     }
     std::vector<float> alpha(size_t(side) * side);
     for (int y = 0; y < side; ++y) {
@@ -71,6 +72,23 @@ QImage ShadowProvider::render(int cornerRadius, int blurRadius)
         boxBlur(alpha, side, side, box, false);
         boxBlur(alpha, side, side, box, true);
     }
+    if (castOffset >= 0) {
+        // Where the casting shape covers a pixel, its shadow is not seen.
+        QImage caster(side, side, QImage::Format_Alpha8);
+        caster.fill(0);
+        {
+            QPainter painter(&caster);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(
+                ContinuousRect::path(shapeRect.translated(0, -castOffset), cornerRadius),
+                Qt::black);
+        }
+        for (int y = 0; y < side; ++y) {
+            const uchar *line = caster.constScanLine(y);
+            for (int x = 0; x < side; ++x)
+                alpha[size_t(y) * side + x] *= 1.f - float(line[x]) / 255.f;
+        }
+    }
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < side; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -86,7 +104,8 @@ QImage ShadowProvider::requestImage(const QString &id, QSize *size, const QSize 
     const QStringList parts = id.split(QLatin1Char('/'));
     const int corner = parts.value(0).toInt();
     const int blur = parts.value(1).toInt();
-    const QImage image = render(corner, blur);
+    const int offset = parts.size() > 2 ? parts.value(2).toInt() : -1;
+    const QImage image = render(corner, blur, offset);
     if (size)
         *size = image.size();
     return image;

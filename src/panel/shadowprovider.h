@@ -5,8 +5,11 @@
 #include <QQuickImageProvider>
 
 // "image://shadow/<corner radius>/<blur radius>": a nine-patch image of the soft black shadow of
-// a rounded rectangle, for a BorderImage whose borders are border() and which reaches margin()
-// beyond the shape on every side. Shadows drawn this way need no shader effects.
+// a rounded rectangle (continuous corners), for a BorderImage whose borders are border() and
+// which reaches margin() beyond the shape on every side. Shadows drawn this way need no shader
+// effects. "image://shadow/<corner>/<blur>/<offset>" is the same shadow with the shape that casts
+// it, `offset` above it, cut out: for a translucent shape, which must not show its own shadow
+// through itself.
 class ShadowProvider : public QQuickImageProvider {
 public:
     ShadowProvider();
@@ -20,5 +23,6 @@ public:
     {
         return 2 * margin(blurRadius) + cornerRadius;
     }
-    static QImage render(int cornerRadius, int blurRadius);
+    // `castOffset` < 0: nothing cut out.
+    static QImage render(int cornerRadius, int blurRadius, int castOffset = -1);
 };

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/shape.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -142,6 +144,26 @@ void setProperty32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
         return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32,
                         uint32_t(values.size()), values.constData());
+    xcb_flush(c);
+}
+
+void setInputShape(xcb_window_t window, const QRegion &region)
+{
+    xcb_connection_t *c = connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return;
+    if (region.isEmpty()) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, window, 0, 0, XCB_PIXMAP_NONE);
+    } else {
+        QList<xcb_rectangle_t> rects;
+        rects.reserve(region.rectCount());
+        for (const QRect &r : region) {
+            rects.append(
+                {int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+        }
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             window, 0, 0, uint32_t(rects.size()), rects.constData());
+    }
     xcb_flush(c);
 }
 

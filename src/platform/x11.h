@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegion>
 
 #include <xcb/xcb.h>
 
@@ -45,6 +46,9 @@ void flush();
 void setProperty32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                    const QList<uint32_t> &values);
 void deleteProperty(xcb_window_t window, xcb_atom_t property);
+// Where `window` takes the pointer (its input shape): only within `region`, in window
+// coordinates; an empty region restores the default (the whole window).
+void setInputShape(xcb_window_t window, const QRegion &region);
 // Reads a property of 32-bit items; empty when absent.
 QList<uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 

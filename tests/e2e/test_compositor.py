@@ -5,6 +5,7 @@
 its fades really animate the window's opacity, and over a light page it is dark enough to read."""
 
 import ctypes
+import ctypes.util
 import json
 import os
 import subprocess
@@ -12,6 +13,7 @@ import sys
 import time
 
 import harness
+import test_panel
 
 PANEL = "^Stowly$"
 OPAQUE = 0xFFFFFFFF
@@ -184,8 +186,71 @@ def test_light_page_pictures(stowly):
             assert os.path.getsize(path) > 0
 
 
+def test_shadow_follows_the_rounded_outline(stowly):
+    """The panel casts its own shadow under xcompmgr (which draws none): around its straight
+    edges and around its rounded corners alike, with no notch where a rectangular shadow would
+    stop. Saves compositor-panel-shadow.png."""
+    with harness.Session(stowly, name="shadow") as session:
+        start_compositor(session)
+        # A blank white page behind the panel: any darkening around it is the shadow.
+        session._spawn("xmessage", ["xmessage", "-geometry", "1280x800+0+0", "-bg", "white",
+                                    "-fg", "white", "-title", "Blank page", " "])
+        session.wait_for_window("^Blank page$")
+        start_stowly(session)
+        session.key("alt+space")
+        panel = session.wait_for_window(PANEL)
+        harness.wait_until(lambda: session.active_window() == panel, what="the panel's focus")
+        harness.wait_until(lambda: opacity(session, panel) in (None, OPAQUE),
+                           what="the fade-in to end")
+        session.xdotool("mousemove", "--sync", "5", "5")
+        wx, wy, ww, wh = session.window_geometry(panel)
+        extents = session.run(["xprop", "-id", str(panel), "_GTK_FRAME_EXTENTS"]).stdout
+        left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        assert (ww - left - right, wh - top - bottom) == (380, 340), (ww, wh, extents)
+        px, py = wx + left, wy + top
+        # The first frames are drawn well within this.
+        time.sleep(1.0)
+        path = session.screenshot("compositor-panel-shadow")
+        bpp, rows = test_panel.png_rows(path, py + 340 + 60)
+
+        def darkness(x, y):
+            """How much darker than white the screen is there (0 … 255)."""
+            return 255 - min(rows[y][x * bpp:x * bpp + 3])
+
+        assert darkness(px - 60, py + 170) < 4, "the page is not white"
+        below = darkness(px + 190, py + 340 + 4)
+        assert below > 20, f"no shadow below the panel ({below})"
+        assert darkness(px - 3, py + 170) > 5, "no shadow beside the panel"
+        # Just outside each lower rounded corner, inside the panel's rectangle: shadow, not a
+        # notch of white; and it fades out beyond the corner.
+        for cx, dx in ((px + 1, -1), (px + 378, 1)):
+            corner = darkness(cx, py + 338)
+            assert corner > 8, f"a notch at the corner ({corner})"
+            assert darkness(cx + dx * 30, py + 338 + 30) < corner
+        # Only the panel takes the pointer: the window's input shape is the rounded panel, not
+        # its shadow. (A window manager that frames the window passes it on, or not: openbox
+        # keeps its frame whole.)
+        xext = ctypes.CDLL(ctypes.util.find_library("Xext"))
+        class XRectangle(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+        xext.XShapeGetRectangles.restype = ctypes.POINTER(XRectangle)
+        count, ordering = ctypes.c_int(), ctypes.c_int()
+        xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                             ctypes.POINTER(ctypes.c_int),
+                                             ctypes.POINTER(ctypes.c_int)]
+        rects = xext.XShapeGetRectangles(session.x.display, panel, 2, ctypes.byref(count),
+                                         ctypes.byref(ordering))
+        session.x.lib.XSync(session.x.display, 0)
+        boxes = [(rects[i].x, rects[i].y) for i in range(count.value)]
+        assert boxes, "no input shape"
+        assert min(y for _, y in boxes) == top, boxes[:4]
+        assert max(y for _, y in boxes) == top + 339, boxes[-4:]
+
+
 if __name__ == "__main__":
     sys.exit(harness.main_for([
         test_fades_animate_the_window_opacity,
         test_light_page_pictures,
+        test_shadow_follows_the_rounded_outline,
     ]))

@@ -256,8 +256,8 @@ def png_bytes(width, height, rgb):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def png_pixel(path, x, y):
-    """The (r, g, b) of one pixel of an 8-bit RGB or RGBA PNG."""
+def png_rows(path, last_row):
+    """The (bytes per pixel, rows 0 … last_row) of an 8-bit RGB or RGBA PNG, unfiltered."""
     with open(path, "rb") as f:
         data = f.read()
     pos, idat, header = 8, b"", None
@@ -269,13 +269,13 @@ def png_pixel(path, x, y):
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
+    width, _, depth, colour, _, _, interlace = header
     assert depth == 8 and colour in (2, 6) and not interlace, header
     bpp = 3 if colour == 2 else 4
     raw = zlib.decompress(idat)
     stride = width * bpp
-    previous = bytearray(stride)
-    for row in range(y + 1):
+    rows, previous = [], bytearray(stride)
+    for row in range(last_row + 1):
         line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
         kind = raw[row * (stride + 1)]
         for i in range(stride):
@@ -291,10 +291,17 @@ def png_pixel(path, x, y):
             elif kind == 4:
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                line[i] = (line[i] + predictor) & 255
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc
+                                      else corner)) & 255
+        rows.append(line)
         previous = line
-    return tuple(previous[x * bpp:x * bpp + 3])
+    return bpp, rows
+
+
+def png_pixel(path, x, y):
+    """The (r, g, b) of one pixel of an 8-bit RGB or RGBA PNG."""
+    bpp, rows = png_rows(path, y)
+    return tuple(rows[y][x * bpp:x * bpp + 3])
 
 
 def gui_links_libssl(session):

@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
+#include <QUrl>
 #include <QUuid>
 
 StoreFixture::StoreFixture(QObject *parent) : QObject(parent) {}
@@ -106,6 +108,17 @@ QString StoreFixture::makeFile(const QString &name, const QByteArray &contents)
 void StoreFixture::setClipboardText(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
+}
+
+void StoreFixture::setClipboardFiles(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    data->setText(paths.join(u'\n'));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 QString StoreFixture::homePath() const

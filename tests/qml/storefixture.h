@@ -36,6 +36,8 @@ public:
     Q_INVOKABLE void prepareForShow(Store *store) { store->prepareForShow(); }
     // Replaces the clipboard's text.
     Q_INVOKABLE void setClipboardText(const QString &text);
+    // Puts files on the clipboard as a file manager copies them: their URLs and paths.
+    Q_INVOKABLE void setClipboardFiles(const QStringList &paths);
     Q_INVOKABLE QString homePath() const;
     // A folder for test files, fresh per fixture.
     Q_INVOKABLE QString tempPath(const QString &name) const;

@@ -52,6 +52,7 @@ enum Xkb : quint32 {
     xkbReturn = 36,
     xkbA = 38,
     xkbB = 56,
+    xkbV = 55,
     xkbSpace = 65,
     xkbKp3 = 89,
     xkbKp5 = 84,
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void keyTable();
     void equalBindingsPreferCopyThenReveal();
     void filterRunsBeforeTheFocusedField();
+    void ctrlVPastesOntoThePanelOutsideFields();
     void searchText_data();
     void searchText();
     void swipeSteps_data();
@@ -423,6 +425,26 @@ void TestPanelInput::filterRunsBeforeTheFocusedField()
     QCoreApplication::sendEvent(m_window.get(), &letter);
     QCOMPARE(store->query(), QStringLiteral("a"));
     QCOMPARE(m_field->property("text").toString(), QStringLiteral("a"));
+}
+
+// Ctrl+V pastes onto the panel unless a text field has the keyboard, which pastes itself.
+void TestPanelInput::ctrlVPastesOntoThePanelOutsideFields()
+{
+    QVERIFY(makeStore(0));
+    int pastes = 0;
+    m_input->setPaste([&pastes] { ++pastes; });
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, xkbV, 0, xControl,
+                    QStringLiteral("\x16"));
+    QCoreApplication::sendEvent(m_window.get(), &paste);
+    QCOMPARE(pastes, 1);
+    m_field->forceActiveFocus();
+    QCoreApplication::sendEvent(m_window.get(), &paste);
+    QCOMPARE(pastes, 1);
+    m_field->setFocus(false);
+    // A plain v is typed into the search.
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_V, Qt::NoModifier, xkbV, 0, 0, QStringLiteral("v"));
+    QCoreApplication::sendEvent(m_window.get(), &letter);
+    QCOMPARE(pastes, 1);
 }
 
 void TestPanelInput::searchText_data()

@@ -553,6 +553,21 @@ void TestPanelSupport::shadowNinePatch()
     QCOMPARE(shadow.pixelColor(0, edge).alpha(), shadow.pixelColor(2 * edge, edge).alpha());
     QVERIFY(shadow.pixelColor(0, 0).alpha() < 8);
     QVERIFY(shadow.pixelColor(edge / 2, edge).alpha() < shadow.pixelColor(edge, edge).alpha());
+
+    // With its caster cut out (8 above): nothing where the caster lies, the shadow below and
+    // beside it, and around its rounded corners as well.
+    const QImage hollow = ShadowProvider::render(22, 24, 8);
+    const int hollowEdge = ShadowProvider::border(22, 24);
+    const int hollowReach = ShadowProvider::margin(24);
+    const int side = 2 * hollowEdge + 1;
+    const int casterBottom = side - hollowReach - 8;
+    QCOMPARE(hollow.size(), QSize(side, side));
+    QCOMPARE(hollow.pixelColor(hollowEdge, hollowEdge).alpha(), 0);
+    QCOMPARE(hollow.pixelColor(hollowReach + 25, hollowReach - 8 + 2).alpha(), 0);
+    QVERIFY(hollow.pixelColor(hollowEdge, casterBottom + 3).alpha() > 100);
+    QVERIFY(hollow.pixelColor(hollowReach - 3, hollowEdge).alpha() > 20);
+    // Just outside the caster's bottom-left corner, inside its bounding box: shadow, no notch.
+    QVERIFY(hollow.pixelColor(hollowReach + 1, casterBottom - 2).alpha() > 20);
 }
 
 void TestPanelSupport::fileIconNames_data()

@@ -264,10 +264,19 @@ PanelTestCase {
         verify(!isShown(toast));
         tryCompare(find("capsule1"), "width", 24);
         compare(find("capsule0").width, 14);
-        verify(findChild(find("capsule1"), "capsuleTip") === null, "tips are made on hover");
+        // A few Spaces fit: nothing scrolls, the row is centred.
+        verify(!find("capsuleStrip").scrolls);
+        compare(find("capsuleStrip").contentX, 0);
+        const footer = find("footer");
+        const tips = find("capsuleTipLoader", footer);
+        verify(tips.item === null, "the tip is made on the first hover");
         mouseMove(find("capsule1"));
-        tryVerify(() => findChild(find("capsule1"), "capsuleTip") !== null);
-        compare(find("capsuleTip", find("capsule1")).text, "Work  Ctrl+2");
+        tryVerify(() => tips.item !== null);
+        // The line is marked left to right and the name isolated in it, keeping its own
+        // direction.
+        compare(tips.item.text, "\u200e\u2068Work\u2069  Ctrl+2");
+        mouseMove(find("capsule2"));
+        compare(tips.item.text, "\u200e\u2068Home\u2069  Ctrl+3");
         mouseClick(find("capsule2"));
         compare(store.activeIndex, 2);
 
@@ -282,6 +291,155 @@ PanelTestCase {
         compare(find("toastText").lineCount, 1);
         // The message goes by itself, and the indicator comes back.
         tryVerify(() => !isShown(toast) && isShown(indicator), 5000);
+    }
+
+    // A long name gives way to the detail: a file's type and size stay whole, also with the
+    // hover pill beside them; a link's address keeps a good part of the row.
+    function test_longNameGivesWayToTheDetail_data() {
+        return [ { tag: "file", link: false }, { tag: "link", link: true } ];
+    }
+
+    function test_longNameGivesWayToTheDetail(data) {
+        const longName = "Quarterly planning notes for the whole department and partners, final";
+        const resource = data.link
+                ? { name: longName, kind: "link",
+                    value: "https://example.org/a/rather/long/path/to/a/page/that/goes/on/and/on" }
+                : { name: longName + ".md", value: fixture.makeFile("notes.md", "# Notes\n") };
+        makePanel([{ name: "Inbox", color: "blue", resources: [resource] }]);
+        const r = row(resource.name);
+        const name = find("rowName", r);
+        const detail = find("rowDetail", r);
+        // A file's facts are looked up off the main thread.
+        tryVerify(() => r.detail.indexOf(data.link ? "example.org" : "MD") === 0, 5000, r.detail);
+        verify(name.truncated, "the name gives way");
+        verify(detail.visible);
+        if (data.link) {
+            verify(detail.width >= 100, "the address keeps " + detail.width);
+        } else {
+            compare(detail.text, r.detail);
+            verify(detail.contentWidth <= detail.width + 0.5);
+        }
+        mouseMove(r);
+        tryCompare(r, "trailing", "pill");
+        verify(detail.visible);
+        if (!data.link) {
+            compare(detail.text, r.detail);
+            verify(detail.contentWidth <= detail.width + 0.5);
+        }
+        verify(name.width >= 60, "the name keeps " + name.width);
+    }
+
+    function manySpaces(count) {
+        const colours = ["graphite", "blue", "indigo", "violet", "pink", "red", "orange", "yellow",
+                         "green", "teal"];
+        const list = [];
+        for (let i = 0; i < count; ++i)
+            list.push({ name: "Space " + (i + 1), color: colours[i % colours.length] });
+        return list;
+    }
+
+    // Where a capsule shows in the footer's strip, and whether it is whole there.
+    function shownRange(index) {
+        const strip = find("capsuleStrip");
+        const capsule = find("capsule" + index);
+        const x = capsule.mapToItem(strip, 0, 0).x;
+        return { left: x, right: x + capsule.width, whole: x >= -0.5 && x + capsule.width <= strip.width + 0.5 };
+    }
+
+    // However many Spaces there are, the indicator fits the panel, the Space on show is in its
+    // middle (or as near as the row's ends allow), and every Space can be reached by the pointer:
+    // clicking the last capsule in view brings the next ones in.
+    function test_manySpacesInTheFooter_data() {
+        return [ { tag: "20 Spaces, first on show", count: 20, active: 0 },
+                 { tag: "50 Spaces, middle on show", count: 50, active: 25 },
+                 { tag: "50 Spaces, last on show", count: 50, active: 49 },
+                 { tag: "120 Spaces", count: 120, active: 60 } ];
+    }
+
+    function test_manySpacesInTheFooter(data) {
+        makePanel(manySpaces(data.count), data.active);
+        const footer = find("footer");
+        const indicator = find("indicator");
+        const strip = find("capsuleStrip");
+        const box = indicator.mapToItem(panel, 0, 0);
+        verify(box.x >= 12 - 0.5 && box.x + indicator.width <= panel.width - 12 + 0.5,
+               `indicator from ${box.x} to ${box.x + indicator.width}`);
+        tryVerify(() => shownRange(data.active).whole, 2000, "the Space on show in view");
+        const middle = (shownRange(data.active).left + shownRange(data.active).right) / 2;
+        const farthest = strip.contentWidth - strip.width;
+        if (strip.contentX > 0.5 && strip.contentX < farthest - 0.5)
+            verify(Math.abs(middle - strip.width / 2) <= 1, `centre at ${middle} of ${strip.width}`);
+
+        // Walk to the last Space by clicking the rightmost whole capsule each time.
+        let steps = 0;
+        while (store.activeIndex < data.count - 1 && steps < data.count) {
+            let last = store.activeIndex;
+            for (let i = store.activeIndex; i < data.count && shownRange(i).whole; ++i)
+                last = i;
+            verify(last > store.activeIndex, "no capsule in view after the one on show");
+            mouseClick(find("capsule" + last));
+            compare(store.activeIndex, last);
+            tryVerify(() => Math.abs(strip.contentX - indicator.centredOffset(last)) < 0.5, 2000,
+                      "the row scrolled to the new Space on show");
+            verify(shownRange(last).whole);
+            ++steps;
+        }
+        compare(store.activeIndex, data.count - 1);
+        // Hover anywhere still names the capsule under the pointer.
+        const someIndex = data.count - 3;
+        tryVerify(() => shownRange(someIndex).whole, 2000);
+        mouseMove(find("capsule" + someIndex));
+        const tips = find("capsuleTipLoader", footer);
+        tryVerify(() => tips.item !== null);
+        compare(tips.item.text,
+                "\u200e\u2068Space " + (someIndex + 1) + "\u2069  Ctrl+" + (someIndex + 1));
+        // One tip for the footer, none of a capsule's own.
+        compare(findChild(find("capsule" + someIndex), "capsuleTip"), null);
+    }
+
+    // The wheel scrolls the row back to the first Spaces; the next show centres it again.
+    function test_wheelScrollsTheCapsules() {
+        makePanel(manySpaces(50), 40);
+        const strip = find("capsuleStrip");
+        verify(strip.scrolls);
+        tryVerify(() => shownRange(40).whole);
+        verify(!shownRange(0).whole);
+        for (let i = 0; i < 20 && strip.contentX > 0; ++i)
+            mouseWheel(find("capsuleArea"), 20, 7, 0, 120);
+        compare(strip.contentX, 0);
+        verify(shownRange(0).whole);
+        // The edge with more beyond it fades; the one at the row's end does not.
+        verify(find("capsule0").opacity === 1);
+        const lastShown = [...Array(50).keys()].filter(i => shownRange(i).whole).pop();
+        verify(find("capsule" + lastShown).opacity < 1);
+        mouseClick(find("capsule0"));
+        compare(store.activeIndex, 0);
+        panel.bridge.switchTo(45);
+        tryVerify(() => Math.abs(strip.contentX - find("indicator").centredOffset(45)) < 0.5, 2000);
+        verify(shownRange(45).whole);
+    }
+
+    // A right-to-left name in a capsule's tooltip reads right to left and stays before its
+    // shortcut: "עבודה  Ctrl+2", not the shortcut first.
+    function test_rightToLeftNameInTheTooltip() {
+        makePanel([{ name: "Inbox", color: "blue" }, { name: "עבודה", color: "green" }]);
+        const tips = find("capsuleTipLoader", find("footer"));
+        mouseMove(find("capsule1"));
+        tryVerify(() => tips.item !== null);
+        const text = tips.item.text;
+        compare(text, "\u200e\u2068עבודה\u2069  Ctrl+2");
+        // Laid out as the tip lays it out.
+        const probe = Qt.createQmlObject("import QtQuick; TextEdit { textFormat: TextEdit.PlainText }",
+                                         testCase);
+        probe.font = tips.item.contentItem.font;
+        probe.text = text;
+        const shortcutX = probe.positionToRectangle(text.indexOf("Ctrl")).x;
+        const first = text.indexOf("ע");
+        for (let i = first; i < first + 5; ++i)
+            verify(probe.positionToRectangle(i).x < shortcutX, "letter " + i + " after the shortcut");
+        // Its letters run from right to left.
+        verify(probe.positionToRectangle(first + 1).x > probe.positionToRectangle(first + 4).x);
+        probe.destroy();
     }
 
     function test_oneSpaceIndicator() {

@@ -114,20 +114,51 @@ PanelTestCase {
         compare(findChild(s, "renameField"), null);
     }
 
-    // No file tag holds a comma: the field stays open, the toast says why, nothing changes.
-    function test_commaNamesRefused() {
-        makePanel(spaces(2));
+    // The reason under a refused name is there whole: wrapped, inside the card, in the panel.
+    function verifyMessageWhole(field) {
+        const message = find("fieldMessage", field);
+        verify(message.visible);
+        verify(message.text.indexOf("comma") >= 0, message.text);
+        compare(message.text, store.spaceNameProblem("A,B"));
+        verify(!message.truncated);
+        verify(message.lineCount >= 2, "lines: " + message.lineCount);
+        const card = find("selectorCard", selector());
+        const box = message.mapToItem(card, 0, 0);
+        verify(box.x >= 0 && box.x + message.width <= card.width, `x ${box.x} + ${message.width}`);
+        verify(message.contentWidth <= message.width + 0.5);
+        tryVerify(() => {
+            const b = message.mapToItem(card, 0, 0);
+            return b.y >= 0 && b.y + message.height <= card.height;
+        }, 2000, "the message inside the card");
+        verify(card.mapToItem(panel, 0, card.height).y <= panel.height);
+        return message;
+    }
+
+    // No file tag holds a comma: the field stays open with the reason under it, whole, and
+    // nothing changes; editing the name takes the reason away.
+    function test_commaNamesRefused_data() {
+        return [ { tag: "2 Spaces", count: 2 }, { tag: "30 Spaces", count: 30 } ];
+    }
+
+    function test_commaNamesRefused(data) {
+        makePanel(spaces(data.count));
         store.showSelector = true;
         const s = selector();
-        s.startRename(panel.spaceModel.idAt(1), panel.spaceModel.nameAt(1));
+        const last = data.count - 1;
+        // Renamed from its row's menu, the last row is in view.
+        find("spaceList", s).positionViewAtIndex(last, ListView.End);
+        s.startRename(panel.spaceModel.idAt(last), panel.spaceModel.nameAt(last));
         const field = find("renameField", s);
         tryVerify(() => field.input.activeFocus);
         field.input.selectAll();
         typeText("Work, Home");
         keyClick(Qt.Key_Return);
-        compare(panel.spaceModel.nameAt(1), "Space 2");
-        verify(findChild(s, "renameField") !== null);
-        verify(store.toast.indexOf("comma") >= 0, store.toast);
+        compare(panel.spaceModel.nameAt(last), "Space " + data.count);
+        const refused = find("renameField", s);
+        verifyMessageWhole(refused);
+        compare(store.toast, "");
+        keyClick(Qt.Key_Backspace);
+        verify(!find("fieldMessage", refused).visible);
 
         s.startRename("", "");
         mouseClick(find("newSpaceRow", s));
@@ -135,8 +166,35 @@ PanelTestCase {
         tryVerify(() => create.input.activeFocus);
         typeText("A,B");
         keyClick(Qt.Key_Return);
-        compare(panel.spaceModel.count, 2);
+        compare(panel.spaceModel.count, data.count);
         verify(findChild(s, "createField") !== null);
+        verifyMessageWhole(create);
+        // Fixed and submitted, the name is taken.
+        keyClick(Qt.Key_Backspace);
+        keyClick(Qt.Key_Backspace);
+        keyClick(Qt.Key_Return);
+        compare(panel.spaceModel.count, data.count + 1);
+        compare(panel.spaceModel.nameAt(data.count), "A");
+    }
+
+    // A right-to-left name starts next to its dot, laid out right to left from there; the row's
+    // dot, name and hint keep their places.
+    function test_rightToLeftNames_data() {
+        return [ { tag: "Hebrew", name: "עבודה" }, { tag: "Arabic", name: "العمل" },
+                 { tag: "Latin", name: "Work" } ];
+    }
+
+    function test_rightToLeftNames(data) {
+        makePanel([{ name: "Inbox", color: "blue" }, { name: data.name, color: "green" }]);
+        store.showSelector = true;
+        const row = find("spaceRow1", selector());
+        const title = findAll("", row).find(i => i.text === data.name);
+        verify(title, "the title");
+        compare(title.effectiveHorizontalAlignment, Text.AlignLeft);
+        const textLeft = title.mapToItem(row, 0, 0).x + title.leftPadding;
+        // The glyphs start where the title starts, 8 after the 12-wide dot slot.
+        compare(textLeft, 8 + 12 + 8);
+        verify(title.contentWidth < title.width - 40, "a short name, with room to spare");
     }
 
     function test_contextMenu_data() {

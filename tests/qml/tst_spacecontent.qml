@@ -80,6 +80,60 @@ PanelTestCase {
         mouseClick(shown("addButton", page(0))[0]);
         const field = shown("draftField", page(0))[0];
         compare(field.text, data.draft);
+        // What was offered is selected: a reflex Ctrl+V replaces it rather than doubling it.
+        tryVerify(() => field.activeFocus);
+        compare(field.selectedText, data.draft);
+    }
+
+    // Pasting on the panel (Ctrl+V outside a text field): one line of text opens the add field with it,
+    // selected, for Return to add; files and several lines are added at once, as if dropped.
+    function test_pasteOnThePanel_data() {
+        return [
+            { tag: "a link", clip: "https://example.org/paper", field: "https://example.org/paper",
+              added: [] },
+            { tag: "a path", path: "some notes.txt", field: "", added: [] },
+            { tag: "several links", clip: "https://a.example/\nhttps://b.example/", field: null,
+              added: ["A", "B"] },
+            { tag: "files", files: ["Budget.ods", "Notes.md"], field: null,
+              added: ["Budget.ods", "Notes.md"] },
+            { tag: "nothing", clip: "   ", field: null, added: [] },
+        ];
+    }
+
+    function test_pasteOnThePanel(data) {
+        makePanel(spacesWith([]));
+        let offered = data.field;
+        if (data.files) {
+            fixture.setClipboardFiles(data.files.map(name => fixture.makeFile(name)));
+        } else if (data.path) {
+            offered = fixture.makeFile(data.path);
+            fixture.setClipboardText("  " + offered + " \n");
+        } else {
+            fixture.setClipboardText(data.clip);
+        }
+        // The search is open but does not hold the keyboard: the paste is the panel's.
+        store.isSearchOpen = true;
+        tryVerify(() => find("searchInput").activeFocus);
+        find("searchInput").focus = false;
+        tryVerify(() => !store.searchFocused);
+        // What the panel's Ctrl+V calls.
+        panel.bridge.paste();
+        if (offered !== null) {
+            verify(store.isAddingResource);
+            verify(!store.isSearchOpen);
+            const field = shown("draftField", page(0))[0];
+            compare(field.text, offered);
+            tryVerify(() => field.activeFocus);
+            compare(field.selectedText, offered);
+            // Return adds what was offered.
+            keyClick(Qt.Key_Return);
+            tryVerify(() => rowNames(page(0)).length === 1);
+        } else {
+            verify(!store.isAddingResource);
+            tryVerify(() => rowNames(page(0)).length === data.added.length);
+            if (data.added.length > 0)
+                compareRows(page(0), data.added);
+        }
     }
 
     function test_returnInTheAddField() {

@@ -20,6 +20,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <xcb/shape.h>
+
+#include <cstdlib>
+
 using namespace StoreTest;
 
 class TestPanelController : public QObject {
@@ -155,14 +159,24 @@ private Q_SLOTS:
         QCOMPARE(hidden.count(), 1);
     }
 
-    void showDuringFadeOutWins()
+    // The toggle key pressed twice quickly: the second press, during the fade-out, shows the
+    // panel again, fading back in from where the fade-out had got to.
+    void toggleDuringFadeOutShowsAgain()
     {
         Panel p = makePanel();
         QSignalSpy hidden(p.controller.get(), &PanelController::hidden);
+        QVERIFY(!p.controller->toggleHides());
         showFully(*p.controller);
+        QVERIFY(p.controller->toggleHides());
         p.controller->hide(true);
+        QVERIFY(p.controller->isHiding());
+        QVERIFY(!p.controller->toggleHides());
+        const qreal reached = p.controller->panel()->opacity();
         p.controller->show();
         QVERIFY(!p.controller->isHiding());
+        QVERIFY2(p.controller->panel()->opacity() >= reached - 0.05,
+                 "the fade starts over from nothing");
+        QVERIFY(p.controller->toggleHides());
 
         waitPastOrderOut();
         QVERIFY(p.controller->panel()->isVisible());
@@ -271,6 +285,94 @@ private Q_SLOTS:
         showAgain();
         QVERIFY(!p.controller->panel()->blursBehind());
         QVERIFY(!viewsKnow());
+    }
+
+    // Where a compositor runs, the panel carries its own shadow in a transparent margin: the
+    // shadow follows the rounded outline (no notch at the corners), nothing of it lies under the
+    // translucent panel, the pointer passes through the margin, and the panel stays where it was.
+    // Without a compositor the window is the panel again.
+    void shadowInAMarginWhereACompositorRuns()
+    {
+        Panel p = makePanel();
+        xcb_connection_t *c = X11::connection();
+        xcb_window_t compositor = XCB_WINDOW_NONE;
+        auto cleanup = qScopeGuard([&] {
+            if (compositor != XCB_WINDOW_NONE)
+                xcb_destroy_window(c, compositor);
+            X11::flush();
+        });
+        auto showAgain = [&p] {
+            p.controller->hide(false);
+            QTRY_VERIFY(!p.controller->panel()->isVisible());
+            showFully(*p.controller);
+        };
+        PanelWindow *window = p.controller->panel();
+        showFully(*p.controller);
+        QTRY_VERIFY(p.controller->rootView());
+        showAgain();
+        const QPoint placed = window->panelPosition();
+        QCOMPARE(window->size(), QSize(380, 340));
+        QVERIFY(window->shadowMargins().isNull());
+
+        compositor = pretendCompositor();
+        QTRY_VERIFY(X11::compositorRunning());
+        showAgain();
+        const QMargins m = window->shadowMargins();
+        QCOMPARE(m, PanelWindow::fullShadowMargins());
+        QVERIFY(m.top() < m.bottom()); // the shadow falls downwards
+        QCOMPARE(window->size(), QSize(380, 340).grownBy(m));
+        QCOMPARE(window->panelPosition(), placed);
+        QCOMPARE(p.controller->rootView()->position(), QPointF(m.left(), m.top()));
+        QCOMPARE(p.controller->rootView()->property("shadowBlur").toInt(), PanelWindow::shadowBlur);
+        const auto id = xcb_window_t(window->winId());
+        QCOMPARE(X11::property32(id, X11::atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL),
+                 QList<uint32_t>({uint32_t(m.left()), uint32_t(m.right()), uint32_t(m.top()),
+                                  uint32_t(m.bottom())}));
+        QCOMPARE(X11::property32(id, X11::atom("_COMPTON_SHADOW"), XCB_ATOM_CARDINAL),
+                 QList<uint32_t>({0u}));
+
+        // The pointer is taken by the panel only, not by its shadow.
+        auto *rects = xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, id, XCB_SHAPE_SK_INPUT), nullptr);
+        QVERIFY(rects);
+        QRegion input;
+        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(rects);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rects); ++i)
+            input += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+        std::free(rects);
+        QCOMPARE(input.boundingRect(), QRect(QPoint(m.left(), m.top()), QSize(380, 340)));
+        QVERIFY(!input.contains(QPoint(m.left(), m.top()))); // a rounded corner
+        QVERIFY(input.contains(QPoint(m.left() + 190, m.top() + 170)));
+
+        // What the window shows around the panel, drawn: dark just outside each edge and in the
+        // corners' rounded-off parts, clear under the panel and beyond the shadow's reach.
+        const QImage drawn = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(drawn.size(), window->size() * window->devicePixelRatio());
+        auto shadowAt = [&](int x, int y) {
+            // The surface and the outline are drawn over the shadow: look at the shadow alone.
+            return qAlpha(drawn.pixel(x, y));
+        };
+        const int left = m.left(), top = m.top(), bottom = m.top() + 339;
+        QVERIFY2(shadowAt(left + 190, bottom + 6) > 40, "no shadow below the panel");
+        QVERIFY2(shadowAt(left - 4, top + 170) > 10, "no shadow beside the panel");
+        QCOMPARE(shadowAt(left + 190, drawn.height() - 1), 0);
+        // Just outside the rounded corner, inside the panel's rectangle: the shadow is there
+        // (a rectangular shadow would leave a notch), weaker than at a straight edge.
+        const int corner = shadowAt(left + 1, bottom - 1);
+        QVERIFY2(corner > 10, qPrintable(QStringLiteral("notch at the corner: %1").arg(corner)));
+        QVERIFY(corner < shadowAt(left + 190, bottom + 2));
+
+        // Without the compositor the window is the panel alone again, where it was.
+        xcb_destroy_window(c, compositor);
+        compositor = XCB_WINDOW_NONE;
+        X11::flush();
+        QTRY_VERIFY(!X11::compositorRunning());
+        showAgain();
+        QVERIFY(window->shadowMargins().isNull());
+        QCOMPARE(window->size(), QSize(380, 340));
+        QCOMPARE(window->panelPosition(), placed);
+        QCOMPARE(p.controller->rootView()->position(), QPointF(0, 0));
+        QVERIFY(X11::property32(id, X11::atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).isEmpty());
     }
 
     void hideWithoutFocusOverridesPendingOne()

@@ -145,6 +145,7 @@ Item {
                         id: fadingName
                         width: parent.width
                         opacity: 0
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         font: nameText.font
                         color: Theme.primary
@@ -155,6 +156,8 @@ Item {
                         width: parent.width
                         text: root.bridge.activeSpaceName
                         textFormat: Text.PlainText
+                        // Next to the dot, also when the name reads right to left.
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pointSize: Theme.pt(13)

@@ -20,10 +20,7 @@ ToolTip {
     // rather than running off the window; only one longer than six lines is cut at the end
     // (the row's editor and Copy still give all of it).
     margins: 6
-    width: {
-        const window = root.parent ? root.parent.Window.window : null;
-        return Math.min(implicitWidth, (window ? window.width : implicitWidth) - 2 * margins);
-    }
+    width: Math.min(implicitWidth, Theme.panelWidth - 2 * margins)
 
     contentItem: Text {
         objectName: "tipText"

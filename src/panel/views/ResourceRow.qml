@@ -157,13 +157,41 @@ Item {
             width: Math.max(0, parent.width - x - 8 - (trailingWidth > 0 ? 20 + trailingWidth : 10))
             height: parent.height
 
+            // When the name and the detail do not both fit, the name gives way first: the detail
+            // keeps its whole width up to a share of the room (most of it for a file's short
+            // type and size, a little less for a link's address, shortened in its middle).
+            readonly property real room: Math.max(0, width - tagWidth - (root.detail.length > 0 ? 6 : 0))
+            readonly property real detailShare: root.isLink ? 0.45 : 0.6
+            readonly property real detailWidth: Math.ceil(detailMetrics.advanceWidth(root.detail))
+            readonly property real detailSlot: root.detail.length === 0 ? 0
+                    : Math.min(detailWidth, Math.max(room - nameText.implicitWidth, room * detailShare))
+
+            FontMetrics {
+                id: detailMetrics
+                font: detailText.font
+            }
+            // A file's detail cut short is cut between its parts ("MD · 2 KB" → "MD"), never
+            // inside a word.
+            function wholeParts(text: string, width: real): string {
+                const parts = text.split(" · ");
+                let shown = "";
+                for (const part of parts) {
+                    const next = shown.length > 0 ? shown + " · " + part : part;
+                    if (detailMetrics.advanceWidth(next) > width)
+                        break;
+                    shown = next;
+                }
+                return shown;
+            }
+
             Text {
                 id: nameText
                 objectName: "rowName"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, Math.max(0, texts.width - texts.tagWidth))
+                width: Math.min(implicitWidth, Math.max(0, texts.room - texts.detailSlot))
                 text: root.name
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pointSize: Theme.pt(13)
@@ -172,13 +200,16 @@ Item {
             }
             Text {
                 id: detailText
+                objectName: "rowDetail"
                 x: nameText.width + 6
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, texts.width - x - texts.tagWidth)
-                visible: width > 8
-                text: root.detail
+                width: texts.detailSlot
+                visible: text.length > 0 && width > 8
+                text: root.isLink || texts.detailSlot >= texts.detailWidth
+                      ? root.detail : texts.wholeParts(root.detail, texts.detailSlot)
                 textFormat: Text.PlainText
-                elide: Text.ElideMiddle
+                horizontalAlignment: Text.AlignLeft
+                elide: root.isLink ? Text.ElideMiddle : Text.ElideNone
                 maximumLineCount: 1
                 font.pointSize: Theme.pt(12)
                 color: Theme.tertiary
@@ -186,7 +217,8 @@ Item {
             Icon {
                 id: tag
                 objectName: "tagIcon"
-                x: Math.min(nameText.width + 6 + (detailText.visible ? detailText.implicitWidth + 6 : 0),
+                x: Math.min(nameText.width + 6
+                            + (detailText.visible ? Math.min(detailText.implicitWidth, detailText.width) + 6 : 0),
                             texts.width - width)
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.fromFinderTag

@@ -19,9 +19,18 @@ ListView {
     property string draft: ""
     readonly property bool adding: store.isAddingResource && bridge.activeSpaceId === spaceId
 
+    // The add field was opened, or given new text: it takes the keyboard with its text
+    // selected, so typing or pasting replaces what was offered.
+    signal draftOffered()
+
     function startAdding(): void {
-        draft = bridge.startAddingDraft();
+        offerDraft(bridge.startAddingDraft());
+    }
+
+    function offerDraft(text: string): void {
+        draft = text;
         store.isAddingResource = true;
+        draftOffered();
     }
 
     function submitDraft(): void {
@@ -75,6 +84,11 @@ ListView {
     Connections {
         target: root.bridge
         function onRefreshRequested() { resourceModel.refreshFileState(); }
+        // Pasted onto the panel: the Space on show takes it.
+        function onAddRequested(text: string) {
+            if (root.bridge.activeSpaceId === root.spaceId)
+                root.offerDraft(text);
+        }
     }
 
     header: Column {
@@ -163,7 +177,15 @@ ListView {
                 font.pointSize: Theme.pt(13)
                 onTextEdited: root.draft = text
                 onAccepted: root.submitDraft()
-                Component.onCompleted: forceActiveFocus()
+                function takeKeyboard(): void {
+                    forceActiveFocus();
+                    selectAll();
+                }
+                Component.onCompleted: takeKeyboard()
+                Connections {
+                    target: root
+                    function onDraftOffered() { draftField.takeKeyboard(); }
+                }
             }
             PillButton {
                 id: choose

@@ -60,6 +60,25 @@ Item {
         }
     }
 
+    // The panel's drop shadow, around its rounded outline and never under it (the surface is
+    // translucent), drawn beyond the view's bounds in the window's margin; 0: none.
+    property int shadowBlur: 0
+    property int shadowOffset: 0
+    BorderImage {
+        objectName: "dropShadow"
+        readonly property int reach: Math.floor((3 * root.shadowBlur + 1) / 2)
+        readonly property int edge: 2 * reach + Theme.panelRadius
+        visible: root.shadowBlur > 0
+        x: -reach
+        y: -reach + root.shadowOffset
+        width: parent.width + 2 * reach
+        height: parent.height + 2 * reach
+        source: visible ? "image://shadow/" + Theme.panelRadius + "/" + root.shadowBlur + "/"
+                          + root.shadowOffset : ""
+        border { left: edge; top: edge; right: edge; bottom: edge }
+        opacity: 0.4
+    }
+
     SpaceSurface {
         objectName: "surface"
         anchors.fill: parent

@@ -79,6 +79,9 @@ Item {
         width: Math.max(0, (hint.visible ? hint.x - 8 : parent.width - 8) - x)
         text: root.title
         textFormat: Text.PlainText
+        // Beside its dot whatever its direction: a right-to-left name is laid out right to
+        // left from there, not pushed to the far side.
+        horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
         maximumLineCount: 1
         font.pointSize: Theme.pt(13)

@@ -30,7 +30,7 @@ Item {
     property string menuSpaceId: ""
 
     // The card stops 10 above the panel's foot; the Spaces get what the rest leaves them.
-    readonly property real maxListHeight: height - 36 - 10 - 10 - 9 - 2 - 28
+    readonly property real maxListHeight: height - 36 - 10 - 10 - 9 - 2 - newEntry.height
 
     Component.onCompleted: progress = Qt.binding(() => shown ? 1 : 0)
     Behavior on progress {
@@ -47,6 +47,8 @@ Item {
             newName = "";
             renamingID = "";
             renameText = "";
+            newMessage = "";
+            renameMessage = "";
         }
     }
 
@@ -60,27 +62,31 @@ Item {
     }
 
     function startRename(spaceId: string, name: string): void {
+        renameMessage = "";
         renameText = name;
         renamingID = spaceId;
     }
 
-    // A name no file tag can hold keeps its field open, with the reason in the toast.
-    function refusesName(name: string): bool {
-        if (name.indexOf(",") < 0)
-            return false;
-        store.showToast(store.spaceNameProblem(name));
-        return true;
+    // Why the name in the rename or the creation field was refused; cleared by editing it.
+    property string renameMessage: ""
+    property string newMessage: ""
+
+    // A name no file tag can hold keeps its field open, with the reason under it.
+    function refusal(name: string): string {
+        return name.indexOf(",") < 0 ? "" : store.spaceNameProblem(name);
     }
 
     function submitRename(): void {
-        if (refusesName(renameText))
+        renameMessage = refusal(renameText);
+        if (renameMessage.length > 0)
             return;
         bridge.renameSpace(renamingID, renameText);
         renamingID = "";
     }
 
     function submitNew(): void {
-        if (refusesName(newName))
+        newMessage = refusal(newName);
+        if (newMessage.length > 0)
             return;
         bridge.addSpace(newName);
         newName = "";
@@ -175,6 +181,10 @@ Item {
                     if (root.store.activeIndex >= 0 && root.store.activeIndex < count)
                         positionViewAtIndex(root.store.activeIndex, ListView.Contain);
                 }
+                function reveal(index: int): void {
+                    forceLayout();
+                    positionViewAtIndex(index, ListView.Contain);
+                }
                 Component.onCompleted: revealActive()
                 onCountChanged: Qt.callLater(revealActive)
                 Connections {
@@ -227,7 +237,13 @@ Item {
                             objectName: "renameField"
                             placeholder: "Space name"
                             text: root.renameText
-                            input.onTextEdited: root.renameText = input.text
+                            message: root.renameMessage
+                            // The reason under it is in view too.
+                            onHeightChanged: Qt.callLater(spaceList.reveal, entry.index)
+                            input.onTextEdited: {
+                                root.renameText = input.text;
+                                root.renameMessage = "";
+                            }
                             onAccepted: root.submitRename()
                             Component.onCompleted: input.forceActiveFocus()
                         }
@@ -248,6 +264,7 @@ Item {
             }
 
             Loader {
+                id: newEntry
                 width: column.width
                 sourceComponent: root.creating ? createField : newRow
             }
@@ -271,7 +288,11 @@ Item {
             objectName: "createField"
             placeholder: "New Space"
             text: root.newName
-            input.onTextEdited: root.newName = input.text
+            message: root.newMessage
+            input.onTextEdited: {
+                root.newName = input.text;
+                root.newMessage = "";
+            }
             onAccepted: root.submitNew()
             Component.onCompleted: input.forceActiveFocus()
         }
