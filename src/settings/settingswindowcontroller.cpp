@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(Stowly_SettingsPlugin)
 
 SettingsWindowController::SettingsWindowController(Store *store, Prefs *prefs, QObject *parent)
@@ -66,7 +68,7 @@ void SettingsWindowController::show()
         m_bridge->refreshGnome(); // changed in GNOME's own settings meanwhile, maybe
     }
     m_awaitingFrame = true;
-    centre();
+    place();
     m_window->show();
     bringToFront();
 }
@@ -120,24 +122,56 @@ void SettingsWindowController::makeWindow()
         if (!m_awaitingFrame)
             return;
         m_awaitingFrame = false;
+        // The frame's size is known once the window manager has framed the window: placed again
+        // with it where the frame would reach past the screen's edge.
+        if (!fitsOnScreen())
+            place();
         // A window mapped just now could not be activated before the window manager had it.
         bringToFront();
         Q_EMIT shown();
     });
 }
 
-void SettingsWindowController::centre()
+QRect SettingsWindowController::placement(const QRect &area, const QSize &size,
+                                          const QMargins &frame, const QSize &minimum)
+{
+    const int roomWidth = area.width() - frame.left() - frame.right();
+    const int roomHeight = area.height() - frame.top() - frame.bottom();
+    const QSize fitted(std::max(minimum.width(), std::min(size.width(), roomWidth)),
+                       std::max(minimum.height(), std::min(size.height(), roomHeight)));
+    const int outerWidth = fitted.width() + frame.left() + frame.right();
+    const int outerHeight = fitted.height() + frame.top() + frame.bottom();
+    // Centred; then kept inside, the top-left edge winning where even the minimum is too big.
+    int x = area.x() + (area.width() - outerWidth) / 2;
+    int y = area.y() + (area.height() - outerHeight) / 2;
+    x = std::max(area.x(), std::min(x, area.x() + area.width() - outerWidth));
+    y = std::max(area.y(), std::min(y, area.y() + area.height() - outerHeight));
+    return {QPoint(x + frame.left(), y + frame.top()), fitted};
+}
+
+QScreen *SettingsWindowController::screenForWindow() const
 {
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+void SettingsWindowController::place()
+{
+    QScreen *screen = screenForWindow();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = m_window->size();
     m_window->setScreen(screen);
-    m_window->setPosition(area.x() + (area.width() - size.width()) / 2,
-                          area.y() + (area.height() - size.height()) / 2);
+    const QRect geometry = placement(screen->availableGeometry(), m_window->size(),
+                                     m_window->frameMargins(), m_window->minimumSize());
+    if (geometry.size() != m_window->size())
+        m_window->resize(geometry.size());
+    m_window->setPosition(geometry.topLeft());
+}
+
+bool SettingsWindowController::fitsOnScreen() const
+{
+    QScreen *screen = m_window->screen();
+    return !screen || screen->availableGeometry().contains(m_window->frameGeometry());
 }
 
 void SettingsWindowController::closed()
