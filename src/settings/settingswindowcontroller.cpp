@@ -68,6 +68,7 @@ void SettingsWindowController::show()
         m_bridge->refreshGnome(); // changed in GNOME's own settings meanwhile, maybe
     }
     m_awaitingFrame = true;
+    m_checkFrame = true;
     place();
     m_window->show();
     bringToFront();
@@ -122,10 +123,6 @@ void SettingsWindowController::makeWindow()
         if (!m_awaitingFrame)
             return;
         m_awaitingFrame = false;
-        // The frame's size is known once the window manager has framed the window: placed again
-        // with it where the frame would reach past the screen's edge.
-        if (!fitsOnScreen())
-            place();
         // A window mapped just now could not be activated before the window manager had it.
         bringToFront();
         Q_EMIT shown();
@@ -135,12 +132,15 @@ void SettingsWindowController::makeWindow()
 QRect SettingsWindowController::placement(const QRect &area, const QSize &size,
                                           const QMargins &frame, const QSize &minimum)
 {
+    // Some window managers put the frame, not the window, where the window was asked to go,
+    // which moves it down by the title bar: room is left for that too.
+    const int slack = frame.top();
     const int roomWidth = area.width() - frame.left() - frame.right();
-    const int roomHeight = area.height() - frame.top() - frame.bottom();
+    const int roomHeight = area.height() - frame.top() - frame.bottom() - slack;
     const QSize fitted(std::max(minimum.width(), std::min(size.width(), roomWidth)),
                        std::max(minimum.height(), std::min(size.height(), roomHeight)));
     const int outerWidth = fitted.width() + frame.left() + frame.right();
-    const int outerHeight = fitted.height() + frame.top() + frame.bottom();
+    const int outerHeight = fitted.height() + frame.top() + frame.bottom() + slack;
     // Centred; then kept inside, the top-left edge winning where even the minimum is too big.
     int x = area.x() + (area.width() - outerWidth) / 2;
     int y = area.y() + (area.height() - outerHeight) / 2;
@@ -183,6 +183,16 @@ void SettingsWindowController::closed()
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window.get() && m_checkFrame &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Expose) &&
+        !m_window->frameMargins().isNull()) {
+        // The frame's size is known once the window manager has framed the window: placed again
+        // with it where the frame would reach past the screen's edge.
+        m_checkFrame = false;
+        if (!fitsOnScreen())
+            place();
+    }
     if (watched == m_window.get() && event->type() == QEvent::Close) {
         closed();
         // Hidden rather than closed: closing would also destroy the native window, which the

@@ -79,4 +79,6 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickView> m_window;
     bool m_awaitingFrame = false;
+    // Shown, and not yet checked against the screen with the window manager's frame.
+    bool m_checkFrame = false;
 };

@@ -390,14 +390,15 @@ void TestSettingsSupport::windowPlacement_data()
     const QSize size(680, 560);
     // Room enough: centred, frame and all.
     QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << size << frame
-                              << QRect(QPoint(300, 130), size);
-    // 1920 x 1080 at scale 2 is 960 x 540: shorter than the window, so it is made shorter and
-    // its title bar starts at the top of the screen.
+                              << QRect(QPoint(300, 119), size);
+    // 1920 x 1080 at scale 2 is 960 x 540: shorter than the window, so it is made shorter (with
+    // room for a window manager that moves it down by its title bar) and its title bar starts at
+    // the top of the screen.
     QTest::newRow("scale 2") << QRect(0, 0, 960, 540) << size << frame
-                             << QRect(140, 21, 680, 540 - 22);
+                             << QRect(140, 21, 680, 540 - 22 - 21);
     // A panel along the top: the available area starts below it.
     QTest::newRow("top panel") << QRect(0, 32, 960, 508) << size << frame
-                               << QRect(140, 32 + 21, 680, 508 - 22);
+                               << QRect(140, 32 + 21, 680, 508 - 22 - 21);
     // Too small even for the minimum: the minimum, from the top-left corner of the area.
     QTest::newRow("tiny") << QRect(0, 0, 600, 400) << size << frame << QRect(1, 21, 620, 420);
     // Not framed yet.
@@ -405,7 +406,7 @@ void TestSettingsSupport::windowPlacement_data()
                               << QRect(140, 0, 680, 540);
     // On a second screen to the right.
     QTest::newRow("second screen")
-        << QRect(1920, 0, 960, 540) << QSize(620, 420) << frame << QRect(1920 + 170, 70, 620, 420);
+        << QRect(1920, 0, 960, 540) << QSize(620, 420) << frame << QRect(1920 + 170, 59, 620, 420);
 }
 
 void TestSettingsSupport::windowPlacement()

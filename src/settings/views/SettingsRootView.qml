@@ -235,7 +235,12 @@ Control {
         SpacesPane {
             objectName: "spacesPane"
             bridge: root.bridge
-            onRevealRequested: (item) => root.reveal(item)
+            // What was asked for may still be growing (a message just set): kept in view
+            // through the next layout too.
+            onRevealRequested: (item) => {
+                root.reveal(item);
+                root.pendingReveal = item;
+            }
         }
     }
     Component {

@@ -97,7 +97,7 @@ Column {
         const problem = bridge.nameProblem(t);
         if (problem.length > 0) {
             createError = problem;
-            Qt.callLater(() => root.revealRequested(createCard));
+            root.revealRequested(createCard);
             return;
         }
         createError = "";
