@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QProxyStyle>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleFactory>
@@ -20,14 +22,7 @@
 
 namespace {
 
-// The panel's menu looks (the same palette as the QML views' Theme).
-const QColor menuFill = QColor::fromRgbF(0.115f, 0.125f, 0.155f, 0.97f);
-const QColor menuBorder = QColor::fromRgbF(1, 1, 1, 0.20f);
-const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.10f);
-const QColor primaryText = QColor::fromRgbF(1, 1, 1, 0.95f);
-const QColor secondaryText = QColor::fromRgbF(1, 1, 1, 0.64f);
-const QColor tertiaryText = QColor::fromRgbF(1, 1, 1, 0.43f);
-const QColor destructiveText = QColor::fromRgbF(1.0f, 0.42f, 0.40f, 1);
+// The menu's own highlights under the current entry; every other colour is the panel's Theme's.
 const QColor highlight = QColor::fromRgbF(0.30f, 0.48f, 0.95f, 0.9f);
 const QColor destructiveHighlight = QColor::fromRgbF(0.85f, 0.25f, 0.25f, 0.9f);
 
@@ -139,11 +134,48 @@ QStyle *menuStyle()
     return style;
 }
 
+// The colours of the panel's Theme that the menus use.
+struct MenuPalette {
+    QColor fill;
+    QColor border;
+    QColor hairline;
+    QColor primary;
+    QColor secondary;
+    QColor tertiary;
+    QColor destructive;
+};
+
+// Read from the Theme of `engine` as it is now (its faintest text depends on the blur behind the
+// panel); without one, from the widgets' palette.
+MenuPalette readPalette(QQmlEngine *engine)
+{
+    QObject *theme = nullptr;
+    if (engine) {
+        const int type = qmlTypeId("Stowly.Panel", 1, 0, "Theme");
+        if (type >= 0)
+            theme = engine->singletonInstance<QObject *>(type);
+    }
+    if (!theme) {
+        const QPalette palette;
+        return {palette.color(QPalette::Window),
+                palette.color(QPalette::Mid),
+                palette.color(QPalette::Midlight),
+                palette.color(QPalette::WindowText),
+                palette.color(QPalette::PlaceholderText),
+                palette.color(QPalette::Disabled, QPalette::WindowText),
+                QColor(Qt::red)};
+    }
+    const auto colour = [theme](const char *name) { return theme->property(name).value<QColor>(); };
+    return {colour("regularMaterial"), colour("border"),   colour("hairline"),   colour("primary"),
+            colour("secondary"),       colour("tertiary"), colour("destructive")};
+}
+
 // A QMenu painted in the panel's looks: a dark rounded card with a blue (red for destructive
 // entries) highlight under the current entry.
 class MenuWindow : public QMenu {
 public:
-    explicit MenuWindow(bool translucent, QWidget *parent = nullptr) : QMenu(parent)
+    MenuWindow(bool translucent, const MenuPalette &colours, QWidget *parent = nullptr)
+        : QMenu(parent), m_colours(colours)
     {
         setStyle(menuStyle());
         QFont font = this->font();
@@ -166,13 +198,13 @@ protected:
             painter.fillRect(rect(), Qt::transparent);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
-        QColor fill = menuFill;
+        QColor fill = m_colours.fill;
         if (!translucent)
             fill.setAlphaF(1);
         QPainterPath card;
         card.addRoundedRect(QRectF(rect()).adjusted(0.4, 0.4, -0.4, -0.4), menuRadius, menuRadius);
         painter.fillPath(card, fill);
-        painter.setPen(QPen(menuBorder, 0.8));
+        painter.setPen(QPen(m_colours.border, 0.8));
         painter.drawPath(card);
 
         for (QAction *action : actions()) {
@@ -182,7 +214,8 @@ protected:
             if (!event->rect().intersects(rect))
                 continue;
             if (action->isSeparator()) {
-                painter.fillRect(QRectF(rect.left(), rect.center().y(), rect.width(), 1), hairline);
+                painter.fillRect(QRectF(rect.left(), rect.center().y(), rect.width(), 1),
+                                 m_colours.hairline);
                 continue;
             }
             QStyleOptionMenuItem option;
@@ -194,10 +227,10 @@ protected:
                 back.addRoundedRect(QRectF(rect), itemRadius, itemRadius);
                 painter.fillPath(back, destructive ? destructiveHighlight : highlight);
             }
-            painter.setPen(!action->isEnabled() ? tertiaryText
+            painter.setPen(!action->isEnabled() ? m_colours.tertiary
                            : current            ? QColor(Qt::white)
-                           : destructive        ? destructiveText
-                                                : primaryText);
+                           : destructive        ? m_colours.destructive
+                                                : m_colours.primary);
             painter.setFont(font());
             const QRect textRect = rect.adjusted(textLeft, 0, -textRight, 0);
             const QString text = fontMetrics().elidedText(shownText(action->text()),
@@ -210,12 +243,18 @@ protected:
                 chevron.moveTo(tip + QPointF(-3, -4));
                 chevron.lineTo(tip);
                 chevron.lineTo(tip + QPointF(-3, 4));
-                painter.setPen(QPen(current ? QColor(Qt::white) : secondaryText, 1.6, Qt::SolidLine,
-                                    Qt::RoundCap, Qt::RoundJoin));
+                painter.setPen(QPen(current ? QColor(Qt::white) : m_colours.secondary, 1.6,
+                                    Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
                 painter.drawPath(chevron);
             }
         }
     }
+
+public:
+    const MenuPalette &colours() const { return m_colours; }
+
+private:
+    MenuPalette m_colours;
 };
 
 bool compositing()
@@ -243,7 +282,7 @@ void PopupMenu::popup(const QVariantList &entries, QQuickItem *item, QPointF pos
         m_menu->hide();
         m_menu.release()->deleteLater();
     }
-    m_menu = std::make_unique<MenuWindow>(compositing());
+    m_menu = std::make_unique<MenuWindow>(compositing(), readPalette(qmlEngine(this)));
     build(m_menu.get(), entries);
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { setOpened(true); });
     connect(m_menu.get(), &QMenu::aboutToHide, this, [this] { setOpened(false); });
@@ -290,7 +329,8 @@ void PopupMenu::build(QMenu *menu, const QVariantList &entries)
         }
         const QString text = actionText(entry.value(QStringLiteral("text")).toString());
         if (entry.contains(QStringLiteral("submenu"))) {
-            auto *submenu = new MenuWindow(translucent, menu);
+            auto *submenu =
+                new MenuWindow(translucent, static_cast<MenuWindow *>(menu)->colours(), menu);
             submenu->setTitle(text);
             submenu->setWindowTitle(QStringLiteral("Stowly Context Menu: ") + shownText(text));
             build(submenu, entry.value(QStringLiteral("submenu")).toList());

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(Stowly_SettingsPlugin)
 
 SettingsWindowController::SettingsWindowController(Store *store, Prefs *prefs, QObject *parent)
@@ -66,7 +68,8 @@ void SettingsWindowController::show()
         m_bridge->refreshGnome(); // changed in GNOME's own settings meanwhile, maybe
     }
     m_awaitingFrame = true;
-    centre();
+    m_checkFrame = true;
+    place();
     m_window->show();
     bringToFront();
 }
@@ -126,18 +129,49 @@ void SettingsWindowController::makeWindow()
     });
 }
 
-void SettingsWindowController::centre()
+QRect SettingsWindowController::placement(const QRect &area, const QSize &size,
+                                          const QMargins &frame, const QSize &minimum)
+{
+    // Some window managers put the frame, not the window, where the window was asked to go,
+    // which moves it down by the title bar: room is left for that too.
+    const int slack = frame.top();
+    const int roomWidth = area.width() - frame.left() - frame.right();
+    const int roomHeight = area.height() - frame.top() - frame.bottom() - slack;
+    const QSize fitted(std::max(minimum.width(), std::min(size.width(), roomWidth)),
+                       std::max(minimum.height(), std::min(size.height(), roomHeight)));
+    const int outerWidth = fitted.width() + frame.left() + frame.right();
+    const int outerHeight = fitted.height() + frame.top() + frame.bottom() + slack;
+    // Centred; then kept inside, the top-left edge winning where even the minimum is too big.
+    int x = area.x() + (area.width() - outerWidth) / 2;
+    int y = area.y() + (area.height() - outerHeight) / 2;
+    x = std::max(area.x(), std::min(x, area.x() + area.width() - outerWidth));
+    y = std::max(area.y(), std::min(y, area.y() + area.height() - outerHeight));
+    return {QPoint(x + frame.left(), y + frame.top()), fitted};
+}
+
+QScreen *SettingsWindowController::screenForWindow() const
 {
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+void SettingsWindowController::place()
+{
+    QScreen *screen = screenForWindow();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = m_window->size();
     m_window->setScreen(screen);
-    m_window->setPosition(area.x() + (area.width() - size.width()) / 2,
-                          area.y() + (area.height() - size.height()) / 2);
+    const QRect geometry = placement(screen->availableGeometry(), m_window->size(),
+                                     m_window->frameMargins(), m_window->minimumSize());
+    if (geometry.size() != m_window->size())
+        m_window->resize(geometry.size());
+    m_window->setPosition(geometry.topLeft());
+}
+
+bool SettingsWindowController::fitsOnScreen() const
+{
+    QScreen *screen = m_window->screen();
+    return !screen || screen->availableGeometry().contains(m_window->frameGeometry());
 }
 
 void SettingsWindowController::closed()
@@ -149,6 +183,16 @@ void SettingsWindowController::closed()
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window.get() && m_checkFrame &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Expose) &&
+        !m_window->frameMargins().isNull()) {
+        // The frame's size is known once the window manager has framed the window: placed again
+        // with it where the frame would reach past the screen's edge.
+        m_checkFrame = false;
+        if (!fitsOnScreen())
+            place();
+    }
     if (watched == m_window.get() && event->type() == QEvent::Close) {
         closed();
         // Hidden rather than closed: closing would also destroy the native window, which the

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QMargins>
 #include <QObject>
+#include <QRect>
 
 #include <memory>
 
@@ -13,14 +15,15 @@ class Prefs;
 class QQmlEngine;
 class QQuickView;
 class QQuickWindow;
+class QScreen;
 class SettingsBridge;
 class Store;
 
 // Owns the settings window: an ordinary decorated window of 680 × 560 (at least 620 × 420) with
 // no minimise button and a taskbar entry while open. It is made on the first show() and kept,
 // hidden, for the whole run, so the pane on show survives a close. Every show centres it on the
-// screen under the pointer and brings it to the front with the keyboard; every close saves the
-// spaces file at once.
+// screen under the pointer, wholly inside the screen's available area frame and all, and brings
+// it to the front with the keyboard; every close saves the spaces file at once.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 
@@ -31,6 +34,13 @@ public:
     static constexpr int minimumHeight = 420;
 
     SettingsWindowController(Store *store, Prefs *prefs, QObject *parent = nullptr);
+
+    // Where a window of `size` (frame excluded) goes in a screen's available `area` with the
+    // window manager's `frame` around it: centred, made smaller where the area is too small (but
+    // never below `minimum`), and moved so that its frame, title bar first, is on the screen.
+    // Returns the window's own geometry, frame excluded.
+    static QRect placement(const QRect &area, const QSize &size, const QMargins &frame,
+                           const QSize &minimum);
     ~SettingsWindowController() override;
 
     void show();
@@ -55,7 +65,9 @@ protected:
 
 private:
     void makeWindow();
-    void centre();
+    QScreen *screenForWindow() const;
+    void place();
+    bool fitsOnScreen() const;
     void bringToFront();
     void closed();
 
@@ -67,4 +79,6 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickView> m_window;
     bool m_awaitingFrame = false;
+    // Shown, and not yet checked against the screen with the window manager's frame.
+    bool m_checkFrame = false;
 };

@@ -385,7 +385,9 @@ class Xlib:
 class Session:
     """A private desktop with Stowly in it. Use as a context manager."""
 
-    def __init__(self, stowly, tray=True, bus=True, name="e2e", accessibility=False):
+    def __init__(self, stowly, tray=True, bus=True, name="e2e", accessibility=False,
+                 screen="1280x800"):
+        self.screen_size = screen
         self.stowly_binary = os.path.abspath(stowly)
         if not os.access(self.stowly_binary, os.X_OK):
             raise HarnessError(f"not an executable: {self.stowly_binary}")
@@ -531,7 +533,7 @@ class Session:
         read_fd, write_fd = os.pipe()
         try:
             self._spawn("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                 "1280x800x24", "-nolisten", "tcp", "-noreset"],
+                                 f"{self.screen_size}x24", "-nolisten", "tcp", "-noreset"],
                         env=self.env(), pass_fds=(write_fd,))
             os.close(write_fd)
             write_fd = None

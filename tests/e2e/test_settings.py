@@ -329,6 +329,212 @@ def test_deleting_a_space_through_its_confirmation(stowly):
                            what="Two deleted and saved")
 
 
+# --- by keyboard alone ---------------------------------------------------------------------------
+
+# The focus ring's colour (the settings' accent), as drawn on the screen.
+FOCUS_RING = (41, 125, 240)
+
+
+def region(session, x, y, width, height):
+    """The screen's pixels in a rectangle, as rows of (r, g, b)."""
+    lib = session.x.lib
+
+    class XImage(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                    ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                    ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                    ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                    ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+    lib.XGetImage.restype = ctypes.POINTER(XImage)
+    lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    lib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+    image = lib.XGetImage(session.x.display, session.x.root, int(x), int(y), int(width),
+                          int(height), 0xFFFFFFFF, 2)
+    assert image, "XGetImage failed"
+    try:
+        info = image.contents
+        raw = ctypes.string_at(info.data, info.bytes_per_line * int(height))
+        return [[(raw[r * info.bytes_per_line + 4 * c + 2], raw[r * info.bytes_per_line + 4 * c + 1],
+                  raw[r * info.bytes_per_line + 4 * c]) for c in range(int(width))]
+                for r in range(int(height))]
+    finally:
+        lib.XDestroyImage(image)
+
+
+def has_ring(session, node, tolerance=12):
+    """Whether the focus ring is drawn around the control (within 4 pixels of its bounds)."""
+    pixels = region(session, node["x"] - 4, node["y"] - 4, node["width"] + 8, node["height"] + 8)
+    near = sum(1 for row in pixels for p in row
+               if all(abs(a - b) <= tolerance for a, b in zip(p, FOCUS_RING)))
+    return near >= min(node["width"], node["height"])
+
+
+def focused(session, name, role=None):
+    """The control named `name` when it has the keyboard focus, else None."""
+    for node in atspi.find(session, name, role, timeout=0):
+        if "focused" in node["states"]:
+            return node
+    return None
+
+
+def wait_focused(session, name, role=None):
+    return harness.wait_until(lambda: focused(session, name, role),
+                              what=f"the focus on {name!r}")
+
+
+def press_until_focused(session, name, role=None, key="Tab", limit=30):
+    """Presses `key` until the control named `name` has the focus; returns it."""
+    for _ in range(limit):
+        session.key(key)
+        node = focused(session, name, role)
+        if node:
+            return node
+    raise AssertionError(f"{limit} × {key} never reached {name!r}")
+
+
+def in_window(session, window, node):
+    """Whether the control lies wholly in the window's visible content."""
+    x, y, width, height = session.window_geometry(window)
+    return (node["x"] >= x and node["y"] >= y and node["x"] + node["width"] <= x + width
+            and node["y"] + node["height"] <= y + height)
+
+
+def test_settings_by_keyboard_alone(stowly):
+    with harness.Session(stowly, name="settings-keys") as session:
+        start(session, spaces=["One", "Two", "Three"])
+        window = open_settings(session)
+        harness.wait_until(lambda: session.active_window() == window, what="the settings' focus")
+        # The sidebar: Down walks it; the focused row is ringed apart from its selection.
+        press_until_focused(session, "General", "page tab")
+        session.key("Down")
+        tab = wait_focused(session, "Spaces", "page tab")
+        harness.wait_until(lambda: "selected" in control(session, "Spaces", "page tab")["states"],
+                           what="the Spaces pane selected")
+        harness.wait_until(lambda: has_ring(session, tab), what="the ring on the sidebar row")
+        session.screenshot("settings-keys-sidebar-light")
+
+        # Alt+Down moves the focused row, and the focus stays on it.
+        press_until_focused(session, "One, 0 items")
+        session.key("alt+Down")
+        harness.wait_until(lambda: space_names(session) == ["Two", "One", "Three"],
+                           what="the new order saved")
+        row = wait_focused(session, "One, 0 items")
+        assert has_ring(session, row), row
+
+        # Far down the pane: each control reached is scrolled into sight, with its ring.
+        violet = press_until_focused(session, "Violet theme")
+        assert in_window(session, window, violet), (violet, session.window_geometry(window))
+        harness.wait_until(lambda: has_ring(session, focused(session, "Violet theme")),
+                           what="the ring on the Violet swatch")
+        session.screenshot("settings-keys-spaces-light")
+
+        # The delete question opens on a ringed Cancel; closed, the focus is back on the button.
+        delete = press_until_focused(session, "Delete Space", "push button")
+        assert in_window(session, window, delete), delete
+        session.key("Return")
+        cancel = wait_focused(session, "Cancel")
+        harness.wait_until(lambda: has_ring(session, cancel), what="the ring on Cancel")
+        session.screenshot("settings-keys-dialog-light")
+        session.key("Escape")
+        wait_focused(session, "Delete Space", "push button")
+        assert space_names(session) == ["Two", "One", "Three"]
+
+        # A refused name: its reason in sight, whole.
+        press_until_focused(session, "New Space name")
+        session.type_text("A,B")
+        session.key("Return")
+        reason = ("A Space name can't contain a comma: it is also a file tag, and file tags are "
+                  "separated by commas.")
+        node = harness.wait_until(lambda: next(iter(atspi.find(session, reason, timeout=0)), None),
+                                  what="the reason for the refusal")
+        assert in_window(session, window, node), (node, session.window_geometry(window))
+        session.screenshot("settings-keys-create-error-light")
+
+        # "Add" pressed by Return.
+        session.key("ctrl+a", "BackSpace")
+        session.type_text("Four")
+        press_until_focused(session, "Add", "push button")
+        session.key("Return")
+        harness.wait_until(lambda: space_names(session) == ["Two", "One", "Three", "Four"],
+                           what="Four added by Return")
+
+        # Another pane opens at its top, however far down this one was.
+        press_until_focused(session, "Shortcuts", "page tab")
+        session.key("Return")
+        recorder = harness.wait_until(lambda: next(iter(atspi.find(session, "Alt+Space",
+                                                                   timeout=0)), None),
+                                      what="the Shortcuts pane")
+        heading = control_heading(session, "Shortcuts")
+        assert in_window(session, window, heading) and in_window(session, window, recorder)
+
+        # A recorder by Return, then "Restore Defaults" by the keypad's Enter, scrolled to.
+        press_until_focused(session, "Alt+Space")
+        session.key("Return")
+        wait_focused(session, "Press keys…")
+        session.key("ctrl+alt+k")
+        harness.wait_until(lambda: "1572864" in prefs_text(session), what="the new binding saved")
+        restore = press_until_focused(session, "Restore Defaults", "push button")
+        assert in_window(session, window, restore), restore
+        harness.wait_until(lambda: has_ring(session, focused(session, "Restore Defaults",
+                                                                 "push button")),
+                           what="the ring on Restore Defaults")
+        session.screenshot("settings-keys-shortcuts-light")
+        session.key("KP_Enter")
+        harness.wait_until(lambda: "1572864" not in prefs_text(session),
+                           what="the defaults restored")
+        control(session, "Alt+Space")
+
+
+def control_heading(session, name):
+    return harness.wait_until(
+        lambda: next((n for n in atspi.find(session, name, "heading", timeout=0)
+                      if n["width"] > 0), None), what=f"the heading {name!r}")
+
+
+# --- a large scale factor --------------------------------------------------------------------------
+
+def frame_extents(session, window):
+    """(left, right, top, bottom) of the window manager's frame around the window."""
+    out = session.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False).stdout
+    found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+    return tuple(int(v) for v in found.groups()) if found else (0, 0, 0, 0)
+
+
+def test_scale_two_keeps_the_window_on_screen(stowly):
+    with harness.Session(stowly, name="settings-scale2", screen="1920x1080") as session:
+        start(session, spaces=["Work", "עבודה", "العمل", "Reading"],
+              env=atspi.launch_env(session, QT_SCALE_FACTOR="2"))
+        window = open_settings(session)
+
+        def placed():
+            x, y, width, height = session.window_geometry(window)
+            left, right, top, bottom = frame_extents(session, window)
+            return (x - left >= 0 and y - top >= 0 and x + width + right <= 1920
+                    and y + height + bottom <= 1080 and top > 0)
+        harness.wait_until(placed, what=f"the window and its frame on the screen "
+                           f"({session.window_geometry(window)}, {frame_extents(session, window)})")
+        _, _, width, height = session.window_geometry(window)
+        # Twice its size in logical pixels, made shorter to fit, never below the minimum.
+        assert width == 1360 and 840 <= height < 1120, (width, height)
+        press_until_focused(session, "General", "page tab")
+        session.key("Down")
+        control(session, "עבודה, 0 items")
+        session.xdotool("mousemove", "--sync", "0", "0")
+        time.sleep(0.5)
+        session.screenshot("settings-scale2-rtl-names")
+        # The minimum size holds on this screen too.
+        session.xdotool("windowsize", str(window), "200", "200")
+        harness.wait_until(lambda: session.window_geometry(window)[2:] == (1240, 840),
+                           what=f"the minimum size ({session.window_geometry(window)})")
+        # Shown again: where it fits, whole.
+        close_settings(session, window)
+        open_settings(session)
+        harness.wait_until(placed, what="the window on the screen again")
+
+
 # --- colour scheme -------------------------------------------------------------------------------
 
 def start_portal(session, value):
@@ -363,7 +569,10 @@ def test_colour_scheme_followed_live_with_screenshots(stowly):
                 click_pane(session, window, pane)
                 time.sleep(0.5)
                 session.xdotool("mousemove", "--sync", "0", "0")
-                time.sleep(0.3)
+                # The focus ring on the pane's row, as the keyboard puts it there.
+                tab = press_until_focused(session, pane.capitalize(), "page tab")
+                harness.wait_until(lambda: has_ring(session, tab),
+                                   what=f"the ring on {pane} ({scheme})")
                 session.screenshot(f"settings-{pane}-{scheme}")
         # Back to light while open.
         set_scheme(portal, 2)

@@ -302,8 +302,22 @@ SettingsTestCase {
         typeText("A,B");
         mouseClick(find("addButton"));
         compare(bridge.spaces.length, 2);
-        verify(find("createRow").detail.indexOf("comma") >= 0);
         compare(find("createField").text, "A,B");
+        // Said across the card under the row, in the rename field's red, and whole.
+        const error = find("createError");
+        verify(error.visible);
+        verify(error.text.indexOf("comma") >= 0);
+        compare(String(error.color), String(find("nameError").color));
+        compare(String(error.color), String(Chrome.destructive));
+        compare(error.width, find("createRow").width);
+        verify(!error.truncated);
+        verify(error.lineCount <= 3, "lines: " + error.lineCount);
+        compare(find("createRow").detail, "Added to the end of the list.");
+        // Typing again clears it.
+        mouseClick(find("createField"));
+        keyClick(Qt.Key_End);
+        keyClick(Qt.Key_Backspace);
+        verify(!error.visible);
     }
 
     function test_create() {
@@ -359,9 +373,249 @@ SettingsTestCase {
         mousePress(row, 40, 18);
         for (let dy = -8; dy >= -80; dy -= 8)
             mouseMove(row, 40, 18 + dy);
+        // Lifted: an opaque card face over the rows it passes, above them.
+        const face = find("dragFace", row);
+        verify(face.visible);
+        compare(face.fillColor, Chrome.card);
+        verify(row.z > find("spaceRow0").z);
         mouseRelease(row, 40, 18 - 80);
         compare(bridge.spaces.map(s => s.name), ["Space 3", "Space 1", "Space 2"]);
         // The Space on show stays on show.
         compare(bridge.spaces[store.activeIndex].name, "Space 1");
+    }
+
+    // --- by keyboard ----------------------------------------------------------------------------
+
+    // The detail area's scrolling surface and whether `item` lies within its visible part.
+    function flick() {
+        return find("detail").contentItem;
+    }
+
+    function inSight(item) {
+        const detail = find("detail");
+        const box = item.mapToItem(detail, 0, 0, item.width, item.height);
+        return box.y >= 0 && box.y + box.height <= detail.height;
+    }
+
+    function ring(item) {
+        return find("focusRing", item);
+    }
+
+    function test_sidebarByKeys() {
+        makeView();
+        const general = find("sidebar_general");
+        general.forceActiveFocus(Qt.TabFocusReason);
+        // Focused and selected looks apart from selected alone.
+        verify(ring(general).visible);
+        verify(!ring(find("sidebar_spaces")).visible);
+        keyClick(Qt.Key_Down);
+        compare(view.pane, "spaces");
+        verify(find("sidebar_spaces").activeFocus);
+        verify(ring(find("sidebar_spaces")).visible);
+        verify(!ring(general).visible);
+        keyClick(Qt.Key_Down);
+        compare(view.pane, "shortcuts");
+        keyClick(Qt.Key_Down);
+        compare(view.pane, "shortcuts");
+        keyClick(Qt.Key_Up);
+        keyClick(Qt.Key_Up);
+        compare(view.pane, "general");
+        verify(general.activeFocus);
+    }
+
+    function test_focusStaysInSightAndPanesStartAtTheTop() {
+        makeView(spaces(3));
+        view.height = 420;
+        showPane("spaces");
+        find("nameField").forceActiveFocus(Qt.TabFocusReason);
+        // Tab through the colours: each one focused is in sight, with its ring.
+        for (const colour of bridge.colors) {
+            keyClick(Qt.Key_Tab);
+            const swatch = find("swatch_" + colour.name);
+            verify(swatch.activeFocus, colour.name);
+            tryVerify(() => inSight(swatch), 2000, colour.name + " out of sight at "
+                      + swatch.mapToItem(find("detail"), 0, 0).y + ", scrolled " + flick().contentY
+                      + " of " + flick().contentHeight + " in " + find("detail").height);
+            verify(ring(swatch).visible);
+        }
+        verify(flick().contentY > 0);
+        // Further down: the delete button, the name field for a new Space.
+        keyClick(Qt.Key_Tab);
+        keyClick(Qt.Key_Tab);
+        verify(find("deleteButton").activeFocus);
+        tryVerify(() => inSight(find("deleteButton")));
+        keyClick(Qt.Key_Tab);
+        verify(find("createField").activeFocus);
+        tryVerify(() => inSight(find("createField")));
+        // Back up to the first row.
+        find("spaceRow0").forceActiveFocus(Qt.BacktabFocusReason);
+        tryVerify(() => inSight(find("spaceRow0")));
+        // Another pane starts at its top, however far this one was scrolled.
+        flick().contentY = 300;
+        showPane("shortcuts");
+        compare(flick().contentY, 0);
+    }
+
+    function test_pushButtonsByReturnAndEnter() {
+        makeView(spaces(2));
+        showPane("spaces");
+        mouseClick(find("createField"));
+        typeText("Later");
+        const add = find("addButton");
+        add.forceActiveFocus(Qt.TabFocusReason);
+        verify(ring(add).visible);
+        keyClick(Qt.Key_Return);
+        compare(bridge.spaces.length, 3);
+        mouseClick(find("createField"));
+        typeText("Sooner");
+        add.forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Enter, Qt.KeypadModifier);
+        compare(bridge.spaces.length, 4);
+        compare(bridge.spaces[3].name, "Sooner");
+
+        showPane("shortcuts");
+        record(2, 36, 0, "");
+        compare(find("shortcutRow1").detail, "Also assigned to Copy.");
+        const restore = find("restoreDefaults");
+        restore.forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Enter, Qt.KeypadModifier);
+        compare(find("shortcutRow1").detail, "Open the selected resource");
+    }
+
+    function test_dialogAndReorderKeepTheFocus() {
+        makeView(spaces(3), 1);
+        const pane = showPane("spaces");
+        const button = find("deleteButton");
+        button.forceActiveFocus(Qt.TabFocusReason);
+        verify(ring(button).visible);
+        keyClick(Qt.Key_Return);
+        const dialog = find("deleteConfirmation", pane);
+        tryVerify(() => dialog.opened);
+        const cancel = find("confirmCancel", dialog.contentItem);
+        tryVerify(() => cancel.activeFocus);
+        verify(cancel.visualFocus);
+        verify(ring(cancel).visible);
+        keyClick(Qt.Key_Escape);
+        tryVerify(() => !dialog.visible);
+        tryVerify(() => button.activeFocus);
+        compare(bridge.spaces.length, 3);
+        // Deleted down to one Space: the button is disabled, so the focus goes to the row.
+        makeView(spaces(2), 0);
+        const second = showPane("spaces");
+        find("deleteButton").forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Space);
+        const dialog2 = find("deleteConfirmation", second);
+        tryVerify(() => dialog2.opened);
+        find("confirmDelete", dialog2.contentItem).forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Return);
+        tryVerify(() => !dialog2.visible);
+        compare(bridge.spaces.length, 1);
+        tryVerify(() => find("spaceRow0").activeFocus);
+
+        // Alt+Down and Alt+Up move the row, and the focus stays with it.
+        makeView(spaces(3));
+        showPane("spaces");
+        find("spaceRow0").forceActiveFocus(Qt.TabFocusReason);
+        keyClick(Qt.Key_Down, Qt.AltModifier);
+        compare(bridge.spaces.map(s => s.name), ["Space 2", "Space 1", "Space 3"]);
+        tryVerify(() => find("spaceRow1").activeFocus);
+        keyClick(Qt.Key_Down, Qt.AltModifier);
+        compare(bridge.spaces.map(s => s.name), ["Space 2", "Space 3", "Space 1"]);
+        tryVerify(() => find("spaceRow2").activeFocus);
+        keyClick(Qt.Key_Up, Qt.AltModifier);
+        tryVerify(() => find("spaceRow1").activeFocus);
+        compare(bridge.spaces.map(s => s.name), ["Space 2", "Space 1", "Space 3"]);
+        // Up and Down walk the rows, selecting as they go.
+        keyClick(Qt.Key_Up);
+        tryVerify(() => find("spaceRow0").activeFocus);
+        compare(view.paneItem.selected.name, "Space 2");
+    }
+
+    // --- looks ----------------------------------------------------------------------------------
+
+    function luminance(c) {
+        const f = (v) => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+        return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b);
+    }
+
+    function contrast(a, b) {
+        const la = luminance(a);
+        const lb = luminance(b);
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+    }
+
+    function test_pushButtonLooks_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }];
+    }
+
+    function test_pushButtonLooks(data) {
+        makeView(spaces(2));
+        bridge.dark = data.dark;
+        compare(Chrome.dark, data.dark);
+        // On the window's ground and on cards: a boundary of at least 3:1 against both.
+        const buttons = [["general", "revealButton", Chrome.card],
+                         ["shortcuts", "restoreDefaults", Chrome.ground]];
+        for (const [pane, name, ground] of buttons) {
+            showPane(pane);
+            const face = find("buttonFace", find(name));
+            compare(face.border.color.a, 1);
+            verify(contrast(face.border.color, ground) >= 3,
+                   name + ": " + contrast(face.border.color, ground).toFixed(2));
+            verify(contrast(face.border.color, Chrome.card) >= 3);
+            verify(contrast(face.border.color, Chrome.ground) >= 3);
+        }
+        // Disabled looks apart: faded text, no face, a faint outline.
+        showPane("spaces");
+        const add = find("addButton");
+        verify(!add.enabled);
+        // Colours read as values now: the properties are about to change.
+        const disabledText = String(find("buttonText", add).color);
+        const disabledAlpha = find("buttonText", add).color.a;
+        const disabledBorder = String(find("buttonFace", add).border.color);
+        mouseClick(find("createField"));
+        typeText("Now");
+        verify(add.enabled);
+        const text = find("buttonText", add).color;
+        const border = find("buttonFace", add).border.color;
+        verify(contrast(border, Chrome.card) >= 3, "Add: " + contrast(border, Chrome.card));
+        verify(disabledText !== String(text));
+        verify(disabledAlpha < 0.5 && text.a === 1);
+        verify(contrast(text, Chrome.card) >= 4.5);
+        verify(disabledBorder !== String(border));
+        bridge.dark = false;
+    }
+
+    function test_rightToLeftNamesBesideTheirDot_data() {
+        return [{ tag: "Hebrew", name: "עבודה" }, { tag: "Arabic", name: "العمل اليومي" },
+                { tag: "Latin", name: "Work" }];
+    }
+
+    function test_rightToLeftNamesBesideTheirDot(data) {
+        makeView([{ name: data.name, color: "orange" }, { name: "Home", color: "blue" }]);
+        showPane("spaces");
+        const row = find("spaceRow0");
+        const label = find("rowName", row);
+        compare(label.effectiveHorizontalAlignment, Text.AlignLeft);
+        // The preview of the selected Space does the same.
+        compare(find("previewName").effectiveHorizontalAlignment, Text.AlignLeft);
+    }
+
+    function test_narrowWindowKeepsEverythingInside() {
+        makeView(spaces(3));
+        view.width = 620;
+        view.height = 420;
+        showPane("spaces");
+        waitForRendering(view);
+        const createRow = find("createRow");
+        verify(!find("title", createRow).truncated, "Create a Space is cut");
+        // Every colour inside the theme card's padding.
+        const swatches = find("swatches");
+        const card = swatches.parent.parent;
+        for (const colour of bridge.colors) {
+            const swatch = find("swatch_" + colour.name);
+            const box = swatch.mapToItem(card, 0, 0, swatch.width, swatch.height);
+            verify(box.x >= 14 && box.x + box.width <= card.width - 14,
+                   colour.name + " at " + box.x + " in " + card.width);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "settings/colorscheme.h"
 #include "settings/keyrecorder.h"
 #include "settings/settingsbridge.h"
+#include "settings/settingswindowcontroller.h"
 
 #include <QDBusVariant>
 #include <QDir>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void recorderWithKeyEvents();
     void recorderSwallowsKeys();
     void recorderReportsRecordingToTheBridge();
+    void windowPlacement_data();
+    void windowPlacement();
 };
 
 namespace {
@@ -499,6 +502,56 @@ void TestSettingsSupport::recorderReportsRecordingToTheBridge()
     // A recorder that goes away while recording lets go.
     QVERIFY(!bridge.recording());
     QCOMPARE(spy.count(), 4);
+}
+
+void TestSettingsSupport::windowPlacement_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("expected");
+    const QMargins frame(1, 21, 1, 1);
+    const QSize size(680, 560);
+    // Room enough: centred, frame and all.
+    QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << size << frame
+                              << QRect(QPoint(300, 119), size);
+    // 1920 x 1080 at scale 2 is 960 x 540: shorter than the window, so it is made shorter (with
+    // room for a window manager that moves it down by its title bar) and its title bar starts at
+    // the top of the screen.
+    QTest::newRow("scale 2") << QRect(0, 0, 960, 540) << size << frame
+                             << QRect(140, 21, 680, 540 - 22 - 21);
+    // A panel along the top: the available area starts below it.
+    QTest::newRow("top panel") << QRect(0, 32, 960, 508) << size << frame
+                               << QRect(140, 32 + 21, 680, 508 - 22 - 21);
+    // Too small even for the minimum: the minimum, from the top-left corner of the area.
+    QTest::newRow("tiny") << QRect(0, 0, 600, 400) << size << frame << QRect(1, 21, 620, 420);
+    // Not framed yet.
+    QTest::newRow("unframed") << QRect(0, 0, 960, 540) << size << QMargins()
+                              << QRect(140, 0, 680, 540);
+    // On a second screen to the right.
+    QTest::newRow("second screen")
+        << QRect(1920, 0, 960, 540) << QSize(620, 420) << frame << QRect(1920 + 170, 59, 620, 420);
+}
+
+void TestSettingsSupport::windowPlacement()
+{
+    QFETCH(QRect, area);
+    QFETCH(QSize, size);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, expected);
+    const QRect placed = SettingsWindowController::placement(
+        area, size, frame,
+        QSize(SettingsWindowController::minimumWidth, SettingsWindowController::minimumHeight));
+    QCOMPARE(placed, expected);
+    // The frame around it lies in the area wherever the area can hold the minimum.
+    const QRect outer = placed.marginsAdded(frame);
+    if (area.width() >= 620 + frame.left() + frame.right() &&
+        area.height() >= 420 + frame.top() + frame.bottom())
+        QVERIFY2(area.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                      .arg(outer.x())
+                                                      .arg(outer.y())
+                                                      .arg(outer.width())
+                                                      .arg(outer.height())));
 }
 
 QTEST_MAIN(TestSettingsSupport)

@@ -24,6 +24,18 @@ QtObject {
     // Fields and buttons: a little lighter than a card in the dark, a little darker in the light.
     readonly property color control: dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
     readonly property color controlBorder: dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.16)
+    // Push buttons: an outline that stands out at least 3:1 from the card and the ground alike,
+    // and a faded, outline-only look while disabled.
+    readonly property color button: dark ? Qt.rgba(0.235, 0.235, 0.255, 1) : Qt.rgba(1, 1, 1, 1)
+    readonly property color buttonPressed: dark ? Qt.rgba(0.3, 0.3, 0.32, 1)
+                                                : Qt.rgba(0.89, 0.89, 0.91, 1)
+    readonly property color buttonBorder: dark ? Qt.rgba(0.5, 0.5, 0.53, 1)
+                                               : Qt.rgba(0.52, 0.52, 0.545, 1)
+    readonly property color disabledText: dark ? Qt.rgba(0.949, 0.949, 0.961, 0.32)
+                                               : Qt.rgba(0.114, 0.114, 0.122, 0.32)
+    readonly property color disabledBorder: hairline
+    // The keyboard focus mark, apart from every selection look.
+    readonly property color focusRing: accent
 
     function withAlpha(c: color, alpha: real): color {
         return Qt.rgba(c.r, c.g, c.b, alpha);

@@ -122,14 +122,9 @@ Column {
                 objectName: "dataRow"
                 title: "Spaces file"
                 detail: root.bridge.spacesFileText
-                Button {
+                PushButton {
                     objectName: "revealButton"
                     text: "Show in File Manager"
-                    font.pointSize: Theme.pt(11)
-                    padding: 4
-                    leftPadding: 10
-                    rightPadding: 10
-                    Accessible.name: text
                     onClicked: root.bridge.revealSpacesFile()
                 }
             }

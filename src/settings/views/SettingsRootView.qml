@@ -54,6 +54,61 @@ Control {
     palette.toolTipBase: Chrome.card
     palette.toolTipText: Chrome.label
 
+    // A new pane shows from its top.
+    onPaneChanged: {
+        pendingReveal = null;
+        detail.contentItem.contentY = 0;
+    }
+
+    // The sidebar's rows in order: Up and Down move the focus, and the pane with it.
+    function step(from: int, delta: int): void {
+        const to = from + delta;
+        if (to < 0 || to >= panes.length)
+            return;
+        pane = panes[to].id;
+        sidebarRows.itemAt(to).forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    // Scrolls the detail area just enough to show `item` whole (or its top, when it is taller
+    // than the area), with a little room around it. Items outside the detail area are left be.
+    property Item pendingReveal: null
+    function reveal(item: Item): void {
+        const flick = detail.contentItem;
+        // The pane itself takes the focus while it is replaced: nothing to show then.
+        if (!item || !flick || item === paneLoader || item === paneLoader.item)
+            return;
+        let inside = false;
+        for (let p = item.parent; p; p = p.parent) {
+            if (p === detailColumn) {
+                inside = true;
+                break;
+            }
+        }
+        if (!inside)
+            return;
+        const margin = 12;
+        const box = item.mapToItem(detailColumn, 0, 0, item.width, item.height);
+        const viewHeight = flick.height;
+        let y = flick.contentY;
+        if (box.y + box.height + margin > y + viewHeight)
+            y = box.y + box.height + margin - viewHeight;
+        if (box.y - margin < y)
+            y = box.y - margin;
+        // A pane that grew just now may not be laid out yet: the rest of the way once it is.
+        const bottom = detailColumn.height - viewHeight;
+        pendingReveal = y > bottom ? item : null;
+        flick.contentY = Math.max(0, Math.min(y, bottom));
+    }
+
+    // The keyboard never works out of sight: whatever takes the focus in the pane is scrolled
+    // into view.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            root.reveal(root.Window.activeFocusItem);
+        }
+    }
+
     background: Rectangle {
         objectName: "ground"
         color: Chrome.ground
@@ -92,15 +147,18 @@ Control {
                 Accessible.role: Accessible.PageTabList
                 Accessible.name: "Settings"
                 Repeater {
+                    id: sidebarRows
                     model: root.panes
                     SidebarRow {
                         required property var modelData
+                        required property int index
                         objectName: "sidebar_" + modelData.id
                         title: modelData.title
                         icon: modelData.icon
                         isSelected: root.pane === modelData.id
                         accent: root.bridge.accent
                         onClicked: root.pane = modelData.id
+                        onStepped: (delta) => root.step(index, delta)
                     }
                 }
             }
@@ -118,12 +176,18 @@ Control {
             width: parent.width - x
             height: parent.height
             contentWidth: availableWidth
+            contentHeight: detailColumn.height
             ScrollBar.vertical.policy: ScrollBar.AsNeeded
             Accessible.role: Accessible.Pane
             Accessible.name: root.current.title
 
             Column {
+                id: detailColumn
                 width: detail.availableWidth
+                onHeightChanged: {
+                    if (root.pendingReveal)
+                        root.reveal(root.pendingReveal);
+                }
                 topPadding: 34
                 bottomPadding: 26
                 leftPadding: 26
@@ -168,7 +232,16 @@ Control {
     }
     Component {
         id: spacesPane
-        SpacesPane { objectName: "spacesPane"; bridge: root.bridge }
+        SpacesPane {
+            objectName: "spacesPane"
+            bridge: root.bridge
+            // What was asked for may still be growing (a message just set): kept in view
+            // through the next layout too.
+            onRevealRequested: (item) => {
+                root.reveal(item);
+                root.pendingReveal = item;
+            }
+        }
     }
     Component {
         id: shortcutsPane

@@ -32,6 +32,7 @@ Item {
     Accessible.onPressAction: recorder.toggle()
     Keys.onSpacePressed: recorder.toggle()
     Keys.onReturnPressed: recorder.toggle()
+    Keys.onEnterPressed: recorder.toggle()
 
     KeyRecorder {
         id: recorder
@@ -56,9 +57,12 @@ Item {
         radius: 8
         strokeWidth: 1
         strokeColor: root.rejected ? Qt.rgba(1, 0, 0, 0.7)
-                   : root.recording ? Chrome.withAlpha(Chrome.accent, 0.8)
-                   : root.activeFocus ? Chrome.withAlpha(Chrome.accent, 0.5) : "transparent"
+                   : root.recording ? Chrome.withAlpha(Chrome.accent, 0.8) : "transparent"
         Behavior on strokeColor { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    }
+    FocusRing {
+        radius: 10
+        shown: root.activeFocus && !root.recording
     }
     Text {
         id: label

@@ -59,50 +59,30 @@ Column {
                 detail: root.bridge.gnomeText
                 Row {
                     spacing: 6
-                    Button {
+                    PushButton {
                         objectName: "gnomeSetUp"
                         visible: root.bridge.gnomeState === "offer"
                         text: "Add to GNOME"
-                        font.pointSize: Theme.pt(11)
-                        padding: 4
-                        leftPadding: 10
-                        rightPadding: 10
-                        Accessible.name: text
                         onClicked: root.bridge.setUpGnomeShortcut()
                     }
-                    Button {
+                    PushButton {
                         objectName: "gnomeUseSuggestion"
                         visible: root.bridge.gnomeState === "clash"
                                  && root.bridge.gnomeSuggestion.length > 0
                         text: "Use " + root.bridge.gnomeSuggestion
-                        font.pointSize: Theme.pt(11)
-                        padding: 4
-                        leftPadding: 10
-                        rightPadding: 10
-                        Accessible.name: text
                         onClicked: root.bridge.useGnomeSuggestion()
                     }
-                    Button {
+                    PushButton {
                         objectName: "gnomeTake"
                         visible: root.bridge.gnomeState === "clash"
                                  && root.bridge.gnomeText.indexOf("away from GNOME") >= 0
                         text: "Take " + root.bridge.gnomeTaken + " from GNOME"
-                        font.pointSize: Theme.pt(11)
-                        padding: 4
-                        leftPadding: 10
-                        rightPadding: 10
-                        Accessible.name: text
                         onClicked: root.bridge.takeFromGnome()
                     }
-                    Button {
+                    PushButton {
                         objectName: "gnomeRemove"
                         visible: root.bridge.gnomeState === "set"
                         text: "Remove from GNOME"
-                        font.pointSize: Theme.pt(11)
-                        padding: 4
-                        leftPadding: 10
-                        rightPadding: 10
-                        Accessible.name: text
                         onClicked: root.bridge.removeGnomeShortcut()
                     }
                 }
@@ -143,14 +123,9 @@ Column {
             }
         }
     }
-    Button {
+    PushButton {
         objectName: "restoreDefaults"
         text: "Restore Defaults"
-        font.pointSize: Theme.pt(11)
-        padding: 4
-        leftPadding: 10
-        rightPadding: 10
-        Accessible.name: text
         onClicked: root.bridge.restoreDefaults()
     }
 }

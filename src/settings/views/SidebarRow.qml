@@ -14,6 +14,8 @@ Item {
     readonly property bool hovering: mouse.containsMouse
 
     signal clicked()
+    // Up (-1) or Down (+1) pressed on the row.
+    signal stepped(int delta)
 
     width: parent ? parent.width : 160
     height: 28
@@ -25,13 +27,21 @@ Item {
     Accessible.onPressAction: root.clicked()
     Keys.onSpacePressed: root.clicked()
     Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Keys.onUpPressed: root.stepped(-1)
+    Keys.onDownPressed: root.stepped(1)
 
     SmoothRect {
         anchors.fill: parent
         radius: 8
         fillColor: root.isSelected ? Chrome.withAlpha(root.accent, 0.18)
-                 : root.hovering || root.activeFocus ? Chrome.withAlpha(Chrome.label, 0.06)
+                 : root.hovering ? Chrome.withAlpha(Chrome.label, 0.06)
                  : "transparent"
+    }
+    // Apart from the selection's tint, so that the focused row shows on the selected one too.
+    FocusRing {
+        anchors.margins: 0
+        shown: root.activeFocus
     }
     Row {
         x: 8

@@ -53,6 +53,8 @@ Item {
                 width: parent.width - 8 - 12 - 16
                 text: root.name
                 textFormat: Text.PlainText
+                // Beside the dot whatever the name's own writing direction.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 color: "white"
                 font.pointSize: Theme.pt(16)
