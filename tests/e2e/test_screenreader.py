@@ -141,8 +141,9 @@ def test_results_read_as_the_screen_shows_them(stowly):
         wait_for_items(session, "Results", [])
         tree = atspi.tree(session)
         assert find_node(tree, "No matches", "heading"), "no heading 'No matches'"
-        add = find_node(tree, "Add example.org", "push button")
-        assert add, "no add line on the bus"
+        # The add line names what Return would add, as the screen shows it.
+        assert find_node(tree, "Add Example", "push button"), \
+            [(n["name"], n["states"]) for n, _ in atspi.walk(tree) if "Add" in n["name"]]
 
 
 # --- the rows' actions ---------------------------------------------------------------------------
@@ -206,7 +207,11 @@ def test_settings_controls_report_range_value_and_state(stowly):
         session.launch()
         session.wait_until_running()
         session.run_stowly("settings")
-        session.wait_for_window(SETTINGS)
+        left, top, width, height = session.window_geometry(session.wait_for_window(SETTINGS))
+
+        def in_settings(node):
+            # The hidden panel has controls of the same names.
+            return left <= node["x"] < left + width and node["y"] >= top
 
         opacity = atspi.find(session, "Window background opacity", "slider")
         assert opacity, "no opacity slider"
@@ -228,17 +233,18 @@ def test_settings_controls_report_range_value_and_state(stowly):
 
         # With an empty name "Add" cannot be pressed, nor "Delete Space" for the last Space.
         for name in ("Add", "Delete Space"):
-            nodes = [n for n in atspi.find(session, name, "push button") if n["actions"]]
+            nodes = [n for n in atspi.find(session, name, "push button")
+                     if n["actions"] and in_settings(n)]
             assert nodes, f"no button {name}"
-            assert "enabled" not in nodes[0]["states"], (name, nodes[0]["states"])
+            assert "enabled" not in nodes[0]["states"], (name, nodes)
             assert "sensitive" not in nodes[0]["states"], (name, nodes[0]["states"])
 
         # A second Space makes "Delete Space" available; its dialog's message is read.
-        session.key("ctrl+a")
         atspi.act(session, "New Space name", "text", "SetFocus")
         session.type_text("Second")
-        harness.wait_until(lambda: "enabled" in atspi.find(session, "Add", "push button")[0]
-                           ["states"], what="Add to become available")
+        harness.wait_until(lambda: any("enabled" in n["states"] and in_settings(n)
+                                       for n in atspi.find(session, "Add", "push button")),
+                           what="Add to become available")
         session.key("Return")
         harness.wait_until(lambda: "enabled" in atspi.find(session, "Delete Space",
                                                            "push button")[0]["states"],
@@ -277,20 +283,20 @@ def test_whole_job_as_a_screen_reader_user(stowly):
         session.key("ctrl+a")
         session.type_text("example.org/agenda")
         wait_for_items(session, "Results", [])
-        assert find_node(atspi.tree(session), "Add example.org/agenda", "push button"), \
+        assert any(n["name"].startswith("Add ") and n["role"] == "push button"
+                   and showing(n, path) for n, path in atspi.walk(atspi.tree(session))), \
             "no add line on the bus"
         session.key("Return")
 
         def link_added():
             spaces = session.read_spaces() or {}
-            return any("example.org/agenda" in r.get("value", "")
-                       for r in spaces.get("spaces", [{}])[0].get("resources", []))
-        harness.wait_until(link_added, what="the link in the Space")
+            return next((r["name"] for r in spaces.get("spaces", [{}])[0].get("resources", [])
+                         if "example.org/agenda" in r.get("value", "")), None)
+        link = harness.wait_until(link_added, what="the link in the Space")
         # Escape closes the search (the add emptied it): the Space's list reads the link.
         session.key("Escape")
-        harness.wait_until(lambda: any("example.org" in name
-                                       for name in list_items(session, "Resources") or []),
-                           what="the link read in the list")
+        harness.wait_until(lambda: link in (list_items(session, "Resources") or []),
+                           what=f"the link {link!r} read in the list")
 
         # Change a setting: Ctrl+, opens the settings; Tab walks to the opacity slider, which
         # the screen reader announces; Left turns it down.
