@@ -162,7 +162,7 @@ PanelTestCase {
     // A row names its menu's actions for a screen reader, and runs them.
     function test_rowActions() {
         makePanel(standardSpaces());
-        compare(row("Report.pdf").accessibleActions,
+        compare(row("Gone.txt").accessibleActions,
                 ["Copy", "Show in File Manager", "Edit", "Remove", "ShowMenu"]);
         compare(row("Tagged").accessibleActions,
                 ["Copy", "Show in File Manager", "Remove Tag", "ShowMenu"]);
