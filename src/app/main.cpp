@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application itself, loaded by the `stowly` program (launcher.cpp) once it has found no
 // running Stowly to hand its request to, or when the session bus started it for one.
+#include "app/accessibility.h"
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/platformchoice.h"
@@ -44,6 +45,7 @@ extern "C" Q_DECL_EXPORT int stowlyMain(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/io.stowly.Stowly.svg")));
     // Stowly lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    Accessibility::install();
 
     const bool toggle = commandLine.action() == CommandLine::Action::toggle;
     const bool forBus = commandLine.action() == CommandLine::Action::dbusService;

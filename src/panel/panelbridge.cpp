@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "tags/filefacts.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QDrag>
@@ -325,6 +326,14 @@ QString PanelBridge::expandTilde(const QString &path)
 bool PanelBridge::addFromText(const QString &text)
 {
     return m_store && m_store->addFromText(text);
+}
+
+void PanelBridge::announceFocus(QQuickItem *item) const
+{
+    if (!item || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PanelBridge::submitSearch()

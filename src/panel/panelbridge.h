@@ -92,6 +92,9 @@ public:
     Q_INVOKABLE void requestClosePanel();
     // Asks every list to read the file system again (the panel is being shown).
     Q_INVOKABLE void refreshFiles() { Q_EMIT refreshRequested(); }
+    // Tells a screen reader that `item` has the focus: the selected search result, while the
+    // search field keeps the keyboard (as a completion list's current entry does).
+    Q_INVOKABLE void announceFocus(QQuickItem *item) const;
     // What the search's add line offers for `text`: {name, detail}, or an empty map.
     Q_INVOKABLE QVariantMap resourceFromText(const QString &text) const;
     // The add field's first text: the front browser tab's URL, else a link on the clipboard.

@@ -12,7 +12,7 @@ import shutil
 import signal
 import sys
 
-import atspi_lookup as atspi
+import atspi
 import harness
 from gnome_harness import GnomeSession
 from test_panel import make_files, write_spaces

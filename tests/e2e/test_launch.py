@@ -12,7 +12,7 @@ import shlex
 import signal
 import sys
 
-import atspi_lookup as atspi
+import atspi
 import harness
 
 PANEL = "^Stowly$"

@@ -182,7 +182,7 @@ def test_screen_reader_reads_the_panel(stowly):
         session.key("Escape", "Escape")
 
         # The Space button's action opens the selector, as a screen reader would press it.
-        assert atspi.press(session, "stowly", "Work", space_button["role"])
+        atspi.act(session, "Work", space_button["role"])
         tree = wait_for_node(session, "New Space", "push button")
         selector = find_node(tree, "Spaces", "list")
         assert selector, "no list named Spaces"

@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import time
 
-import atspi_lookup as atspi
+import atspi
 import harness
 
 SETTINGS = "^Stowly Settings$"

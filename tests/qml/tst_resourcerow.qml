@@ -137,6 +137,49 @@ PanelTestCase {
         row("GitHub");
     }
 
+    // The Menu key and Shift+F10 open the selected result's menu, from the search field.
+    function test_keysOpenTheSelectedResultsMenu_data() {
+        return [{ tag: "Menu", key: Qt.Key_Menu, modifiers: Qt.NoModifier },
+                { tag: "Shift+F10", key: Qt.Key_F10, modifiers: Qt.ShiftModifier }];
+    }
+
+    function test_keysOpenTheSelectedResultsMenu(data) {
+        makePanel(standardSpaces());
+        store.isSearchOpen = true;
+        tryVerify(() => store.searchFocused);
+        typeText("git");
+        tryCompare(panel.resultsModel, "count", 1);
+        keyClick(data.key, data.modifiers);
+        const menu = panel.resourceMenu;
+        tryVerify(() => menu.opened);
+        compare(menu.resourceId, panel.resultsModel.idAt(0));
+        compare(menuTexts(menu.entries()), ["Open", "Copy URL", "—", "Edit…", "Move to", "—",
+                                            "Remove"]);
+        menu.close();
+        tryVerify(() => !menu.opened);
+    }
+
+    // A row names its menu's actions for a screen reader, and runs them.
+    function test_rowActions() {
+        makePanel(standardSpaces());
+        compare(row("Gone.txt").accessibleActions,
+                ["Copy", "Show in File Manager", "Edit", "Remove", "ShowMenu"]);
+        compare(row("Tagged").accessibleActions,
+                ["Copy", "Show in File Manager", "Remove Tag", "ShowMenu"]);
+        const github = row("GitHub");
+        compare(github.accessibleActions, ["Copy URL", "Edit", "Remove", "ShowMenu"]);
+        github.accessibleAction("Copy URL");
+        compare(panel.bridge.copiedId, github.resourceId);
+        github.accessibleAction("Edit");
+        tryVerify(() => github.editing);
+        github.accessibleAction("ShowMenu");
+        tryVerify(() => panel.resourceMenu.opened);
+        compare(panel.resourceMenu.resourceId, github.resourceId);
+        panel.resourceMenu.close();
+        row("Mail").accessibleAction("Remove");
+        tryVerify(() => rows().every(r => r.name !== "Mail"));
+    }
+
     // Names with a menu's special characters are shown and chosen as typed.
     function test_menuEntriesAsTyped() {
         makePanel([{ name: "Inbox", color: "blue", resources: [

@@ -17,6 +17,8 @@ PopupMenu {
     property string spaceId: ""
     // Asks the row with this id to open its editor.
     signal editRequested(string resourceId)
+    // The Menu key or Shift+F10: the list with a selection opens the menu of its selected row.
+    signal keyboardRequested()
 
     // Fills the menu for one resource and pops it up at `x`, `y` of `item`.
     function openFor(resourceId: string, isLink: bool, fromFinderTag: bool, spaceId: string,

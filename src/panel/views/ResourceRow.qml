@@ -44,8 +44,50 @@ Item {
     Accessible.description: root.fromFinderTag ? root.detail + ", from file tag" : root.detail
     Accessible.selectable: true
     Accessible.selected: root.isSelected
+    // The selection moves while the search field keeps the keyboard: the selected row reports
+    // the focus, so that a screen reader speaks it (as a completion list does), when it becomes
+    // the selected one and when the selected place gets another resource.
+    Accessible.focused: root.isSelected
+    readonly property bool announced: root.isSelected && !root.pooled
+    onAnnouncedChanged: if (announced) root.bridge.announceFocus(root)
+    onResourceIdChanged: if (announced) root.bridge.announceFocus(root)
+    Component.onCompleted: if (announced) root.bridge.announceFocus(root)
+    // A row kept aside for reuse is not on screen, and not in the accessible tree either.
+    Accessible.ignored: root.pooled
     Accessible.onPressAction: root.bridge.open(root.resourceId)
     height: implicitHeight
+
+    // What a screen reader offers beside opening (the press action): the context menu's
+    // actions, and the menu itself for the rest ("Move to").
+    readonly property list<string> accessibleActions: {
+        const names = [root.isLink ? "Copy URL" : "Copy"];
+        if (!root.isLink)
+            names.push("Show in File Manager");
+        if (!root.fromFinderTag)
+            names.push("Edit");
+        names.push(root.fromFinderTag ? "Remove Tag" : "Remove");
+        names.push("ShowMenu");
+        return names;
+    }
+
+    function accessibleAction(name: string): void {
+        if (name === "Copy" || name === "Copy URL")
+            root.bridge.copy(root.resourceId);
+        else if (name === "Show in File Manager")
+            root.bridge.reveal(root.resourceId);
+        else if (name === "Edit")
+            root.menu.editRequested(root.resourceId);
+        else if (name === "Remove" || name === "Remove Tag")
+            root.bridge.remove(root.resourceId);
+        else if (name === "ShowMenu")
+            root.openMenu();
+    }
+
+    // The context menu, opened from the keyboard: below the row's name.
+    function openMenu(): void {
+        root.menu.openFor(root.resourceId, root.isLink, root.fromFinderTag, root.spaceId, root,
+                          38, root.height - 4);
+    }
 
     // Background, first match wins: flash, selection, hover or editing, nothing.
     Rectangle {

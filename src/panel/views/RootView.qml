@@ -36,6 +36,16 @@ Item {
     width: Theme.panelWidth
     height: Theme.panelHeight
 
+    // The Menu key and Shift+F10 open the selected row's context menu, as in a desktop's lists.
+    // The focused field leaves them alone, so they come up here.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)) {
+            resourceMenu.keyboardRequested();
+            event.accepted = true;
+        }
+    }
+
     PanelBridge {
         id: panelBridge
         store: root.store

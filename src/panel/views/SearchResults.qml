@@ -40,6 +40,20 @@ ListView {
             positionViewAtIndex(row, ListView.Contain);
     }
 
+    // The Menu key or Shift+F10 (see RootView): the selected result's context menu.
+    Connections {
+        target: root.menu
+        function onKeyboardRequested() {
+            const row = root.store.selectedResult;
+            if (row < 0 || row >= root.count)
+                return;
+            root.positionViewAtIndex(row, ListView.Contain);
+            const item = root.itemAtIndex(row);
+            if (item)
+                item.openMenu();
+        }
+    }
+
     header: SectionLabel {
         objectName: "resultsLabel"
         width: ListView.view ? ListView.view.width : 0
@@ -106,6 +120,12 @@ ListView {
             anchors.fill: parent
             radius: 10
             color: Theme.withAlpha(root.accent, 0.16)
+            // What Return does with no match, as a screen reader offers it.
+            Accessible.role: Accessible.Button
+            Accessible.name: addTitle.text
+            Accessible.description: root.candidate.detail ?? ""
+            Accessible.ignored: !root.showsAddLine
+            Accessible.onPressAction: root.bridge.submitSearch()
 
             Item {
                 id: addIcon

@@ -20,6 +20,9 @@ Item {
         verticalAlignment: Text.AlignVCenter
         // JavaScript's upper-casing is the locale-independent default mapping.
         text: root.title.toUpperCase()
+        // Read as written: a screen reader would spell out the capitals.
+        Accessible.role: Accessible.Heading
+        Accessible.name: root.title
         font.pointSize: Theme.pt(10.5)
         font.weight: Font.DemiBold
         font.letterSpacing: 0.6

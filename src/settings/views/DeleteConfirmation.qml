@@ -70,6 +70,8 @@ Popup {
             font.weight: Font.DemiBold
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: 280
             text: "This removes the Space and its resources from Stowly. Files remain on disk."
             textFormat: Text.PlainText
