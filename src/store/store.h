@@ -297,6 +297,9 @@ private:
     // write held up by a file system that stopped answering ends as a failure.
     void writeTags(std::function<bool(QString *error)> write,
                    std::function<void(const QString &error)> done);
+    // The record `resourceId` of that Space, still at `path`, becomes tag-sourced (its file now
+    // carries the Space's tag).
+    void markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path);
     // What typed text names, with a typed path looked up off the main thread; `then` runs on
     // this thread, at once when no path is typed. A path on a file system that does not answer
     // counts as there (adding it then says that it could not be tagged).

@@ -212,21 +212,25 @@ void Store::tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QS
                 Log::write(QStringLiteral("Stowly: could not tag %1 — %2").arg(path, error));
                 return;
             }
-            const std::optional<int> s = index(spaceId);
-            if (!s)
-                return;
-            const QList<Resource> &held = m_spaces.at(*s).resources;
-            for (int r = 0; r < held.size(); ++r) {
-                if (held.at(r).id == resourceId && held.at(r).value == path &&
-                    !held.at(r).fromFinderTag) {
-                    m_spaces[*s].resources[r].fromFinderTag = true;
-                    Q_EMIT resourceChanged(*s, r);
-                    Q_EMIT spacesChanged();
-                    scheduleSave();
-                    return;
-                }
-            }
+            markTagSourced(spaceId, resourceId, path);
         });
+}
+
+void Store::markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path)
+{
+    const std::optional<int> s = index(spaceId);
+    if (!s)
+        return;
+    const QList<Resource> &held = m_spaces.at(*s).resources;
+    for (int r = 0; r < held.size(); ++r) {
+        if (held.at(r).id == resourceId && held.at(r).value == path && !held.at(r).fromFinderTag) {
+            m_spaces[*s].resources[r].fromFinderTag = true;
+            Q_EMIT resourceChanged(*s, r);
+            Q_EMIT spacesChanged();
+            scheduleSave();
+            return;
+        }
+    }
 }
 
 void Store::lookUpText(const QString &text,

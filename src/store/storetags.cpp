@@ -482,20 +482,9 @@ void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString
                 }
                 // Tag-sourced again once the last write for it has put on its Space's tag.
                 const std::optional<int> s = index(spaceId);
-                if (!*tagged || left > 0 || !s ||
-                    m_spaces.at(*s).finderTag.compare(newTag, Qt::CaseInsensitive) != 0)
-                    return;
-                const QList<Resource> &held = m_spaces.at(*s).resources;
-                for (int r = 0; r < held.size(); ++r) {
-                    if (held.at(r).id == id && held.at(r).value == path &&
-                        !held.at(r).fromFinderTag) {
-                        m_spaces[*s].resources[r].fromFinderTag = true;
-                        Q_EMIT resourceChanged(*s, r);
-                        Q_EMIT spacesChanged();
-                        scheduleSave();
-                        return;
-                    }
-                }
+                if (*tagged && left <= 0 && s &&
+                    m_spaces.at(*s).finderTag.compare(newTag, Qt::CaseInsensitive) == 0)
+                    markTagSourced(spaceId, id, path);
             });
     }
 }
