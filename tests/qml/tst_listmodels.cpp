@@ -307,6 +307,8 @@ void TestListModels::rowsNeverWaitOnAFile()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setStore(store);
     model.setSpaceId(store->spaces().at(0).id.toString());
+    // Before the event loop runs: the answers arrive through it.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QCOMPARE(model.count(), 4);
     const auto role = [&model](int row, ResourceListModel::Role role) {
         return model.data(model.index(row), role);
@@ -323,7 +325,6 @@ void TestListModels::rowsNeverWaitOnAFile()
     QTimer::singleShot(10, this, [&] { ticked = true; });
     QTRY_VERIFY_WITH_TIMEOUT(ticked, 1000);
 
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QTRY_COMPARE_WITH_TIMEOUT(role(1, ResourceListModel::DetailRole).toString(),
                               QStringLiteral("TXT \u00B7 5 bytes"), 10000);
     QTRY_COMPARE(role(2, ResourceListModel::DetailRole).toString(), QStringLiteral("Folder"));
