@@ -3,7 +3,8 @@
 // The panel showing a Space that holds a file on a FUSE mount whose daemon never answers, beside
 // 200 files on the local disk: the longest the main thread is held while building the views and
 // once they are shown, the first frame, keystrokes in the search field meanwhile, and the time
-// until the other rows have their details (behind the hung lookup until it counts as stuck).
+// until the other rows have their details (looked up on their own file system's lane, not behind
+// the hung lookup).
 // Offscreen, with the software scene graph the panel uses. Needs /dev/fuse and root.
 
 #include "panel/panelviews.h"

@@ -28,7 +28,12 @@ struct Resource {
     // Typed text, paths and URLs become resources here and only here.
     static std::optional<QUrl> parseLink(const QString &text);
     static Resource from(const QUrl &url);
+    // Typed text: an existing path (touches the file system), else a link.
     static std::optional<Resource> from(const QString &text);
+    // The same, told whether something exists at typedPath(text) (touches no disk).
+    static std::optional<Resource> from(const QString &text, bool pathExists);
+    // The absolute path typed text names, "~" expanded; empty when it names none.
+    static QString typedPath(const QString &text);
     static QString displayName(const QUrl &url);
     // The text kept as a link's value: parses again with QUrl::StrictMode, stays readable.
     static QString absoluteText(const QUrl &url);

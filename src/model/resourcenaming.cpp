@@ -194,15 +194,28 @@ Resource Resource::from(const QUrl &url)
     return resource;
 }
 
+QString Resource::typedPath(const QString &text)
+{
+    const QString path = expandTilde(text.trimmed());
+    return path.startsWith(u'/') ? path : QString();
+}
+
 std::optional<Resource> Resource::from(const QString &text)
+{
+    const QString path = typedPath(text);
+    return from(text, !path.isEmpty() && QFileInfo::exists(path));
+}
+
+std::optional<Resource> Resource::from(const QString &text, bool pathExists)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
 
-    const QString path = expandTilde(t);
-    if (path.startsWith(u'/') && QFileInfo::exists(path))
-        return from(QUrl::fromLocalFile(path));
+    if (pathExists) {
+        if (const QString path = typedPath(t); !path.isEmpty())
+            return from(QUrl::fromLocalFile(path));
+    }
 
     if (const std::optional<QUrl> link = parseLink(t))
         return from(*link);

@@ -60,10 +60,16 @@ void PanelBridge::setStore(Store *store)
 {
     if (m_store == store)
         return;
-    if (m_store)
+    if (m_store) {
         disconnect(m_store, nullptr, this, nullptr);
+        disconnect(m_store->fileFacts(), nullptr, this, nullptr);
+    }
     m_store = store;
     if (m_store) {
+        connect(m_store->fileFacts(), &FileFacts::known, this, [this] {
+            ++m_filesAnswered;
+            Q_EMIT filesAnsweredChanged();
+        });
         connect(m_store, &Store::spacesChanged, this, &PanelBridge::checkActiveSpace);
         connect(m_store, &Store::activeIndexChanged, this, &PanelBridge::checkActiveSpace);
         connect(m_store, &Store::accentColorChanged, this, &PanelBridge::checkActiveSpace);
@@ -323,9 +329,14 @@ QString PanelBridge::expandTilde(const QString &path)
     return home + rest;
 }
 
-bool PanelBridge::addFromText(const QString &text)
+void PanelBridge::addFromText(const QString &text)
 {
-    return m_store && m_store->addFromText(text);
+    if (!m_store)
+        return;
+    m_store->addFromText(text, [bridge = QPointer<PanelBridge>(this), text](bool made) {
+        if (bridge && made)
+            Q_EMIT bridge->addedFromText(text);
+    });
 }
 
 void PanelBridge::announceFocus(QQuickItem *item) const
@@ -356,10 +367,28 @@ void PanelBridge::requestClosePanel()
 
 QVariantMap PanelBridge::resourceFromText(const QString &text) const
 {
-    const std::optional<Resource> r = Resource::from(text);
+    // A typed path is answered from what the file system said of it, never by asking it here.
+    const QString path = Resource::typedPath(text);
+    std::optional<FileFact> fact;
+    if (!path.isEmpty()) {
+        if (!m_store)
+            return {};
+        fact = m_store->fileFacts()->fact(path);
+        if (!fact)
+            return {};
+    }
+    const std::optional<Resource> r =
+        Resource::from(text, fact && fact->kind != FileFact::Kind::missing);
     if (!r)
         return {};
-    return {{QStringLiteral("name"), r->name}, {QStringLiteral("detail"), r->detail()}};
+    QString detail;
+    if (r->isLink())
+        detail = r->detail();
+    else if (fact->kind == FileFact::Kind::unreachable)
+        detail = QStringLiteral("Unavailable");
+    else
+        detail = r->fileDetail(fact->exists(), fact->kind == FileFact::Kind::folder, fact->size);
+    return {{QStringLiteral("name"), r->name}, {QStringLiteral("detail"), detail}};
 }
 
 QString PanelBridge::draftFor(const std::optional<QString> &browserURL, const QString &clipboard)
@@ -407,24 +436,30 @@ void PanelBridge::pasteData(const QMimeData *data)
     Q_EMIT addRequested(text);
 }
 
+QMimeData *PanelBridge::dragData(const Resource &resource)
+{
+    auto *mime = new QMimeData;
+    if (resource.isFile()) {
+        const QUrl url = QUrl::fromLocalFile(resource.value);
+        mime->setUrls({url});
+        mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+        mime->setText(resource.value);
+    } else if (const QUrl url(resource.value, QUrl::StrictMode);
+               url.isValid() && !url.scheme().isEmpty() && resource.refusedScheme().isEmpty()) {
+        // A link that is never opened is not handed on either.
+        mime->setUrls({url});
+        mime->setText(resource.value);
+    }
+    return mime;
+}
+
 void PanelBridge::startDrag(const QString &resourceId, QQuickItem *source, const QPointF &grab)
 {
     const std::optional<Resource> r = find(resourceId);
     if (!r || !source)
         return;
-    auto *mime = new QMimeData;
-    if (r->isFile()) {
-        const QUrl url = QUrl::fromLocalFile(r->value);
-        mime->setUrls({url});
-        mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
-        mime->setText(r->value);
-    } else if (const QUrl url(r->value, QUrl::StrictMode);
-               url.isValid() && !url.scheme().isEmpty()) {
-        mime->setUrls({url});
-        mime->setText(r->value);
-    }
     auto *drag = new QDrag(source);
-    drag->setMimeData(mime);
+    drag->setMimeData(dragData(*r));
     // The picture under the pointer is the row as it is drawn, held where it was grabbed; a
     // file's icon stands in when the window cannot be read back.
     QImage image = rowPicture(source);

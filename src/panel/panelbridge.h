@@ -45,6 +45,9 @@ class PanelBridge : public QObject {
     Q_PROPERTY(QString editingId READ editingId WRITE setEditingId NOTIFY editingIdChanged)
     Q_PROPERTY(QString copiedId READ copiedId NOTIFY copiedIdChanged)
     Q_PROPERTY(QString flashId READ flashId NOTIFY flashIdChanged)
+    // Counts the answers about files that came in: a typed path is looked up off the main thread,
+    // and what resourceFromText() says of it changes when this does.
+    Q_PROPERTY(int filesAnswered READ filesAnswered NOTIFY filesAnsweredChanged)
 
 public:
     explicit PanelBridge(QObject *parent = nullptr);
@@ -67,6 +70,7 @@ public:
     void setEditingId(const QString &id);
     QString copiedId() const;
     QString flashId() const;
+    int filesAnswered() const { return m_filesAnswered; }
 
     // Spaces.
     Q_INVOKABLE void switchTo(int index);
@@ -86,7 +90,9 @@ public:
                                 const QString &value);
 
     // Adding and searching.
-    Q_INVOKABLE bool addFromText(const QString &text);
+    // A typed path is looked up off the main thread: addedFromText() follows when the text made a
+    // resource (at once for a link).
+    Q_INVOKABLE void addFromText(const QString &text);
     Q_INVOKABLE void submitSearch();
     Q_INVOKABLE void requestChooseFiles();
     Q_INVOKABLE void requestClosePanel();
@@ -95,7 +101,8 @@ public:
     // Tells a screen reader that `item` has the focus: the selected search result, while the
     // search field keeps the keyboard (as a completion list's current entry does).
     Q_INVOKABLE void announceFocus(QQuickItem *item) const;
-    // What the search's add line offers for `text`: {name, detail}, or an empty map.
+    // What the search's add line offers for `text`: {name, detail}, or an empty map (also while a
+    // typed path is being looked up).
     Q_INVOKABLE QVariantMap resourceFromText(const QString &text) const;
     // The add field's first text: the front browser tab's URL, else a link on the clipboard.
     Q_INVOKABLE QString startAddingDraft() const;
@@ -113,6 +120,9 @@ public:
     Q_INVOKABLE void startDrag(const QString &resourceId, QQuickItem *source,
                                const QPointF &grab = QPointF());
 
+    // What a drag of `resource` carries: a file as file managers take it, a link as its URL, and
+    // nothing for a link Stowly never opens.
+    static QMimeData *dragData(const Resource &resource);
     // The edit rules: a blank field keeps the old value; a file path is tilde-expanded; a link
     // value that does not parse keeps the old URL.
     static Resource edited(const Resource &resource, const QString &name, const QString &value);
@@ -135,6 +145,8 @@ Q_SIGNALS:
     void editingIdChanged();
     void copiedIdChanged();
     void flashIdChanged();
+    void filesAnsweredChanged();
+    void addedFromText(const QString &text);
 
 private:
     std::optional<Resource> find(const QString &resourceId) const;
@@ -151,4 +163,5 @@ private:
     int m_lastCount = -1;
     bool m_lastSearching = false;
     double m_lastDragOffset = 0;
+    int m_filesAnswered = 0;
 };

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -52,6 +53,31 @@ const Space &seedSpace()
         return s;
     }();
     return seed;
+}
+
+// Links the spaces file holds that are kept but never opened: one line each time the file is
+// read, by scheme and count, never by address.
+void logRefusedLinks(const QList<Space> &spaces)
+{
+    QMap<QString, int> counts;
+    int total = 0;
+    for (const Space &space : spaces) {
+        for (const Resource &resource : space.resources) {
+            if (const QString scheme = resource.refusedScheme(); !scheme.isEmpty()) {
+                ++counts[scheme];
+                ++total;
+            }
+        }
+    }
+    if (total == 0)
+        return;
+    QStringList parts;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        parts.append(QStringLiteral("%1 %2:").arg(it.value()).arg(it.key()));
+    Log::write(QStringLiteral("Stowly: the spaces file holds %1 %2 that will never be opened (%3)")
+                   .arg(total)
+                   .arg(total == 1 ? QStringLiteral("link") : QStringLiteral("links"))
+                   .arg(parts.join(QStringLiteral(", "))));
 }
 
 QString systemError(int error)
@@ -238,6 +264,7 @@ void Store::load()
         return;
     m_spaces = m_base->spaces;
     m_activeIndex = int(m_base->activeIndex);
+    logRefusedLinks(m_spaces);
 }
 
 std::optional<Store::Decoded> Store::decodeFile(const QByteArray &bytes)
@@ -464,6 +491,7 @@ void Store::applySnapshot(const Snapshot &snapshot)
         Q_EMIT spacesChanged();
     if (active != activeBefore)
         Q_EMIT activeIndexChanged();
+    logRefusedLinks(m_spaces);
     // As at start: files the other program added get their Space's tag.
     linkExistingFilesToFinderTags();
 }

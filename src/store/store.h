@@ -175,7 +175,10 @@ public:
 
     // Resources (storeresources.cpp). `spaceId` null means the Space on show.
     void add(const QList<Resource> &resources, const QUuid &spaceId = QUuid());
-    bool addFromText(const QString &text);
+    // Adds what typed text names to the Space on show: an existing file or folder, else a link.
+    // A typed path is looked up off the main thread, so `done` (told whether the text made a
+    // resource) may run later; a link is added at once.
+    void addFromText(const QString &text, std::function<void(bool made)> done = {});
     // Reads text/uri-list, Firefox's text/x-moz-url and plain text, in drop order.
     void handleDrop(const QMimeData *data);
     void update(const Resource &resource);
@@ -294,9 +297,21 @@ private:
     // write held up by a file system that stopped answering ends as a failure.
     void writeTags(std::function<bool(QString *error)> write,
                    std::function<void(const QString &error)> done);
+    // The record `resourceId` of that Space, still at `path`, becomes tag-sourced (its file now
+    // carries the Space's tag).
+    void markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path);
+    // What typed text names, with a typed path looked up off the main thread; `then` runs on
+    // this thread, at once when no path is typed. A path on a file system that does not answer
+    // counts as there (adding it then says that it could not be tagged).
+    void lookUpText(const QString &text, std::function<void(const std::optional<Resource> &)> then);
     // Puts the tag on a file just added; its record becomes tag-sourced when that succeeds.
     void tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QString &tag,
                       const QString &path);
+    // Moves the tag of the Space at `spaceIndex` from `oldTag` to `newTag` on its tag-sourced
+    // files, off the main thread. Until a file carries the new tag its record counts as not
+    // tag-sourced (so that neither a sync nor the next start drops it), and stays so when the write
+    // fails.
+    void retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString &newTag);
     // Puts a resource back at `row` of a Space after its tags could not follow a change.
     void putBack(const Resource &resource, const QUuid &spaceId, int row);
     void runTagPass();

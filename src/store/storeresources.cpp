@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "store/desktopservices.h"
 #include "store/store.h"
+#include "tags/filefacts.h"
 #include "tags/filetags.h"
 #include "tags/filetaskqueue.h"
 
@@ -131,14 +132,28 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
 
     // Links whose address is a script or the content itself never become resources.
     QList<Resource> list;
+    QStringList refused;
     for (const Resource &resource : resources) {
-        if (const QString scheme = resource.refusedScheme(); !scheme.isEmpty())
-            showToast(QStringLiteral("Won't add ") + scheme + QStringLiteral(": links"));
-        else
+        if (const QString scheme = resource.refusedScheme(); !scheme.isEmpty()) {
+            if (!refused.contains(scheme))
+                refused.append(scheme);
+        } else {
             list.append(resource);
+        }
     }
-    if (list.isEmpty())
+    const QString refusal = refused.isEmpty() ? QString()
+                                              : QStringLiteral("Won't add ") +
+                                                    refused.join(QStringLiteral(":, ")) +
+                                                    QStringLiteral(": links");
+    if (list.isEmpty()) {
+        if (!refusal.isEmpty())
+            showToast(refusal);
         return;
+    }
+    // Said together with what became of the rest of the list.
+    const auto withRefusal = [&refusal](const QString &message) {
+        return refusal.isEmpty() ? message : message + QStringLiteral(" \u2014 ") + refusal;
+    };
 
     // Every file of the list gets the tag, also one the Space already holds; the files are
     // written off the main thread and their records become tag-sourced when that succeeds.
@@ -165,7 +180,7 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
             fresh.append(resource);
     }
     if (fresh.isEmpty()) {
-        showToast(QStringLiteral("Already in ") + m_spaces[target].name);
+        showToast(withRefusal(QStringLiteral("Already in ") + m_spaces[target].name));
     } else {
         QList<Resource> &into = m_spaces[target].resources;
         const int first = static_cast<int>(into.size());
@@ -174,9 +189,9 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
         Q_EMIT spacesChanged();
 
         flash(fresh.last().id);
-        showToast(fresh.size() == 1
-                      ? fresh.first().name + QStringLiteral(" added")
-                      : QString::number(fresh.size()) + QStringLiteral(" items added"));
+        showToast(withRefusal(fresh.size() == 1 ? fresh.first().name + QStringLiteral(" added")
+                                                : QString::number(fresh.size()) +
+                                                      QStringLiteral(" items added")));
         scheduleSave();
     }
     // A failure is the news that stays on show.
@@ -197,30 +212,49 @@ void Store::tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QS
                 Log::write(QStringLiteral("Stowly: could not tag %1 — %2").arg(path, error));
                 return;
             }
-            const std::optional<int> s = index(spaceId);
-            if (!s)
-                return;
-            const QList<Resource> &held = m_spaces.at(*s).resources;
-            for (int r = 0; r < held.size(); ++r) {
-                if (held.at(r).id == resourceId && held.at(r).value == path &&
-                    !held.at(r).fromFinderTag) {
-                    m_spaces[*s].resources[r].fromFinderTag = true;
-                    Q_EMIT resourceChanged(*s, r);
-                    Q_EMIT spacesChanged();
-                    scheduleSave();
-                    return;
-                }
-            }
+            markTagSourced(spaceId, resourceId, path);
         });
 }
 
-bool Store::addFromText(const QString &text)
+void Store::markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path)
 {
-    const std::optional<Resource> resource = Resource::from(text);
-    if (!resource)
-        return false;
-    add({*resource});
-    return true;
+    const std::optional<int> s = index(spaceId);
+    if (!s)
+        return;
+    const QList<Resource> &held = m_spaces.at(*s).resources;
+    for (int r = 0; r < held.size(); ++r) {
+        if (held.at(r).id == resourceId && held.at(r).value == path && !held.at(r).fromFinderTag) {
+            m_spaces[*s].resources[r].fromFinderTag = true;
+            Q_EMIT resourceChanged(*s, r);
+            Q_EMIT spacesChanged();
+            scheduleSave();
+            return;
+        }
+    }
+}
+
+void Store::lookUpText(const QString &text,
+                       std::function<void(const std::optional<Resource> &)> then)
+{
+    const QString path = Resource::typedPath(text);
+    if (path.isEmpty()) {
+        then(Resource::from(text, false));
+        return;
+    }
+    fileFacts()->ask(path, this, [text, then = std::move(then)](const FileFact &fact) {
+        then(Resource::from(text, fact.kind != FileFact::Kind::missing));
+    });
+}
+
+void Store::addFromText(const QString &text, std::function<void(bool made)> done)
+{
+    const QUuid spaceId = activeSpace().id;
+    lookUpText(text, [this, spaceId, done = std::move(done)](const std::optional<Resource> &made) {
+        if (made)
+            add({*made}, spaceId);
+        if (done)
+            done(made.has_value());
+    });
 }
 
 void Store::handleDrop(const QMimeData *data)

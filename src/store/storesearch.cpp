@@ -267,11 +267,16 @@ void Store::submitSearch()
     }
     if (!isSearching())
         return;
-    const std::optional<Resource> resource = Resource::from(m_query);
-    if (!resource)
-        return;
-    add({*resource});
-    setQuery(QString());
+    const QString typed = m_query;
+    const QUuid spaceId = activeSpace().id;
+    lookUpText(typed, [this, typed, spaceId](const std::optional<Resource> &resource) {
+        if (!resource)
+            return;
+        add({*resource}, spaceId);
+        // Unless the search moved on while a typed path was looked up.
+        if (m_query == typed)
+            setQuery(QString());
+    });
 }
 
 void Store::copySelected()

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/userdefaults.h"
 #include "store/store.h"
-#include "tags/filetags.h"
 
 #include <QSet>
 
@@ -111,23 +110,7 @@ void Store::renameSpace(const QUuid &spaceId, const QString &name)
     const QString oldTag = m_spaces[i].finderTag;
 
     if (oldTag != newName) {
-        // Adding first and removing second cannot work when the names differ only in case:
-        // the tag operations compare without case, so the add would find the old spelling and
-        // the remove would then take the tag off. Such a rename respells the tag in place.
-        const bool caseOnly = oldTag.compare(newName, Qt::CaseInsensitive) == 0;
-        const QList<Resource> resources = m_spaces[i].resources;
-        for (const Resource &resource : resources) {
-            if (!resource.fromFinderTag)
-                continue;
-            const std::optional<QString> path = taggablePath(resource);
-            if (!path)
-                continue;
-            const bool ok =
-                caseOnly ? FinderTags::respell(oldTag, newName, *path)
-                         : FinderTags::add(newName, *path) && FinderTags::remove(oldTag, *path);
-            if (!ok)
-                showToast(QStringLiteral("Could not update a file tag"));
-        }
+        retagSpaceFiles(i, oldTag, newName);
         m_spaces[i].finderTag = newName;
     }
     const bool changed = m_spaces[i].name != newName || oldTag != newName;

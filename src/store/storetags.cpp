@@ -90,6 +90,9 @@ struct Store::TagFiles {
     bool passRunning = false;
     quint64 generation = 0;
     int writesPending = 0;
+    // Records whose files a rename is still moving to their Space's new tag, with the number of
+    // such writes under way.
+    QHash<QUuid, int> retagging;
 
     ~TagFiles()
     {
@@ -434,6 +437,62 @@ void Store::writeTags(std::function<bool(QString *error)> write,
                 return;
             liveness->post(store, [finish] { (*finish)(FileTaskQueue::hungMessage()); });
         });
+}
+
+void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString &newTag)
+{
+    TagFiles &files = tagFiles();
+    // Adding first and removing second cannot work when the names differ only in case: the tag
+    // operations compare without case, so the add would find the old spelling and the remove
+    // would then take the tag off. Such a rename respells the tag in place; meanwhile the old
+    // spelling still counts as the tag.
+    const bool caseOnly = oldTag.compare(newTag, Qt::CaseInsensitive) == 0;
+    const QUuid spaceId = m_spaces.at(spaceIndex).id;
+    const QList<Resource> resources = m_spaces.at(spaceIndex).resources;
+    for (int r = 0; r < resources.size(); ++r) {
+        const Resource &resource = resources.at(r);
+        // Records still waiting for an earlier rename's writes follow this one too.
+        if (!resource.fromFinderTag && !files.retagging.contains(resource.id))
+            continue;
+        const std::optional<QString> path = taggablePath(resource);
+        if (!path)
+            continue;
+        // Saved as not tag-sourced until its file has the new tag: should Stowly stop before
+        // that, the next start puts the tag on the file instead of dropping the record.
+        if (!caseOnly && resource.fromFinderTag) {
+            m_spaces[spaceIndex].resources[r].fromFinderTag = false;
+            Q_EMIT resourceChanged(spaceIndex, r);
+        }
+        ++files.retagging[resource.id];
+        auto tagged = std::make_shared<std::atomic_bool>(false);
+        writeTags(
+            [oldTag, newTag, caseOnly, tagged, path = *path](QString *error) {
+                if (!FileTaskQueue::reach(path, error))
+                    return false;
+                if (caseOnly) {
+                    *tagged = FinderTags::respell(oldTag, newTag, path, error);
+                    return tagged->load();
+                }
+                *tagged = FinderTags::add(newTag, path, error);
+                return *tagged && FinderTags::remove(oldTag, path, error);
+            },
+            [this, tagged, spaceId, newTag, id = resource.id, path = *path](const QString &error) {
+                TagFiles &files = tagFiles();
+                const int left = --files.retagging[id];
+                if (left <= 0)
+                    files.retagging.remove(id);
+                if (!error.isEmpty()) {
+                    showToast(QStringLiteral("Could not update a file tag"));
+                    Log::write(QStringLiteral("Stowly: could not update the file tag of %1 — %2")
+                                   .arg(path, error));
+                }
+                // Tag-sourced again once the last write for it has put on its Space's tag.
+                const std::optional<int> s = index(spaceId);
+                if (*tagged && left <= 0 && s &&
+                    m_spaces.at(*s).finderTag.compare(newTag, Qt::CaseInsensitive) == 0)
+                    markTagSourced(spaceId, id, path);
+            });
+    }
 }
 
 void Store::linkExistingFilesToFinderTags()

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,16 +41,24 @@ struct FileFact {
 // Looks up facts about users' files (existence, kind, size, type) on a FileTaskQueue, so that
 // whoever shows them never waits on a disk. `fact()` answers at once from what is known and
 // starts a lookup for a path it does not know; `known()` then tells that an answer arrived.
-// A file held up by a hung file system is reported as unreachable once the queue gives up on it.
+// Each file system is looked at on a lane of its own, so a hung one holds up only its own files;
+// a file held up by a hung file system is reported as unreachable once the queue gives up on it.
+// At most `mostFacts` answers are kept: past that, those asked for least recently go.
 class FileFacts : public QObject {
     Q_OBJECT
 public:
     explicit FileFacts(QObject *parent = nullptr,
-                       std::chrono::milliseconds stuckAfter = std::chrono::seconds(2));
+                       std::chrono::milliseconds stuckAfter = std::chrono::seconds(2),
+                       qsizetype mostFacts = 20000);
     ~FileFacts() override;
 
     // What is known of the file at `path`; none while it is being looked up.
     std::optional<FileFact> fact(const QString &path);
+    // Looks at the file at `path` afresh and calls `answer` with what was found, on this object's
+    // thread, unless `context` is gone by then.
+    void ask(const QString &path, QObject *context, std::function<void(const FileFact &)> answer);
+    // How many answers are kept.
+    qsizetype size() const { return m_facts.size(); }
     // Looks again at every path known (the answers stay until the new ones arrive, and
     // `known()` follows only for those that changed).
     void refresh();
@@ -63,11 +75,20 @@ Q_SIGNALS:
 
 private:
     struct Inbox;
+    struct Entry {
+        FileFact fact;
+        quint64 used = 0;
+    };
     void lookUpLater(const QString &path);
     void take(const QString &path, const FileFact &fact);
+    void trim();
 
     std::unique_ptr<FileTaskQueue> m_queue;
     std::shared_ptr<Inbox> m_inbox;
-    QHash<QString, FileFact> m_facts;
+    QHash<QString, Entry> m_facts;
     QSet<QString> m_pending;
+    QHash<QString, QList<QPair<QPointer<QObject>, std::function<void(const FileFact &)>>>>
+        m_waiting;
+    qsizetype m_mostFacts;
+    quint64 m_uses = 0;
 };

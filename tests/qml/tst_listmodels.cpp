@@ -3,6 +3,7 @@
 // The panel's list models: the row-by-row sync every list relies on for its animations, and the
 // two models over a real Store.
 #include "../unit/hungmount.h"
+#include "panel/panelbridge.h"
 #include "panel/resourcelistmodel.h"
 #include "panel/spacelistmodel.h"
 #include "panel/syncedlistmodel.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void resourcesFollowTheStore();
     void searchResultsFollowTheQuery();
     void rowsNeverWaitOnAFile();
+    void typedPathsWaitOnNoFile();
     void spacesFollowTheStore();
 
 private:
@@ -244,7 +247,7 @@ void TestListModels::resourcesFollowTheStore()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
-    QVERIFY(store->addFromText(QStringLiteral("https://stowly.example/new")));
+    store->addFromText(QStringLiteral("https://stowly.example/new"));
     QCOMPARE(model.count(), 4);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(model.data(model.index(3), ResourceListModel::ValueRole).toString(),
@@ -304,6 +307,8 @@ void TestListModels::rowsNeverWaitOnAFile()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setStore(store);
     model.setSpaceId(store->spaces().at(0).id.toString());
+    // Before the event loop runs: the answers arrive through it.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QCOMPARE(model.count(), 4);
     const auto role = [&model](int row, ResourceListModel::Role role) {
         return model.data(model.index(row), role);
@@ -320,7 +325,6 @@ void TestListModels::rowsNeverWaitOnAFile()
     QTimer::singleShot(10, this, [&] { ticked = true; });
     QTRY_VERIFY_WITH_TIMEOUT(ticked, 1000);
 
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QTRY_COMPARE_WITH_TIMEOUT(role(1, ResourceListModel::DetailRole).toString(),
                               QStringLiteral("TXT \u00B7 5 bytes"), 10000);
     QTRY_COMPARE(role(2, ResourceListModel::DetailRole).toString(), QStringLiteral("Folder"));
@@ -339,6 +343,54 @@ void TestListModels::rowsNeverWaitOnAFile()
     QCOMPARE(role(1, ResourceListModel::DetailRole).toString(),
              QStringLiteral("TXT \u00B7 5 bytes"));
     QTRY_COMPARE(role(1, ResourceListModel::DetailRole).toString(), QStringLiteral("Not found"));
+}
+
+// A path typed into the search or the add field: what it would add is looked up off the main
+// thread (a call that waited on the hung mount would never return), and adding it still works.
+void TestListModels::typedPathsWaitOnNoFile()
+{
+    const QString far = m_dir.filePath(QStringLiteral("typed-net/report.pdf"));
+    HungMount hung(m_dir.filePath(QStringLiteral("typed-net")));
+    QVERIFY2(hung.ok(), "a FUSE mount is needed (/dev/fuse, root)");
+    const QString near = m_dir.filePath(QStringLiteral("typed.txt"));
+    QFile file(near);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    Store *store = makeStore(QJsonArray{});
+    QVERIFY(store);
+    PanelBridge bridge;
+    bridge.setStore(store);
+    QSignalSpy added(&bridge, &PanelBridge::addedFromText);
+
+    // Nothing is offered until the file system has answered; a link needs no answer.
+    QCOMPARE(bridge.resourceFromText(far), QVariantMap());
+    QCOMPARE(bridge.resourceFromText(near), QVariantMap());
+    QCOMPARE(bridge.resourceFromText(QStringLiteral("example.com"))
+                 .value(QStringLiteral("name"))
+                 .toString(),
+             QStringLiteral("Example"));
+    const QVariantMap nearOffer{{QStringLiteral("name"), QStringLiteral("typed.txt")},
+                                {QStringLiteral("detail"), QStringLiteral("TXT \u00B7 5 bytes")}};
+    QTRY_COMPARE(bridge.resourceFromText(near), nearOffer);
+    QVERIFY(bridge.filesAnswered() > 0);
+
+    bridge.addFromText(near);
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(added.first().first().toString(), near);
+    QCOMPARE(store->toast(), QStringLiteral("typed.txt added"));
+
+    // The path on the hung mount: offered as unavailable once the lookup counts as stuck, and
+    // added; its tag cannot be written, which is said.
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Stowly: could not tag .*report.pdf"));
+    bridge.addFromText(far);
+    QCOMPARE(added.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        bridge.resourceFromText(far).value(QStringLiteral("detail")).toString(),
+        QStringLiteral("Unavailable"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(store->toast(), QStringLiteral("Could not tag Inbox"), 20000);
+    QCOMPARE(store->spaces().at(0).resources.size(), 2);
 }
 
 void TestListModels::searchResultsFollowTheQuery()

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <pwd.h>
 
 namespace {
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void expandTilde();
     void draft_data();
     void draft();
+    void dragData_data();
+    void dragData();
     void faviconBase_data();
     void faviconBase();
     void faviconUrl();
@@ -278,6 +281,42 @@ void TestPanelSupport::draft()
     const std::optional<QString> page =
         browser.isEmpty() ? std::nullopt : std::optional<QString>(browser);
     QCOMPARE(PanelBridge::draftFor(page, clipboard), draft);
+}
+
+// What dragging a row out of the panel hands on: a link Stowly never opens hands on nothing.
+void TestPanelSupport::dragData_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("file") << int(ResourceKind::file) << "/tmp/a b.txt"
+                          << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt"))}
+                          << "/tmp/a b.txt";
+    QTest::newRow("link") << int(ResourceKind::link) << "https://example.org/x"
+                          << QList<QUrl>{QUrl(QStringLiteral("https://example.org/x"))}
+                          << "https://example.org/x";
+    QTest::newRow("script") << int(ResourceKind::link) << "javascript:alert(1)" << QList<QUrl>{}
+                            << QString();
+    QTest::newRow("content") << int(ResourceKind::link) << "data:text/html,<b>x</b>"
+                             << QList<QUrl>{} << QString();
+}
+
+void TestPanelSupport::dragData()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, value);
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    Resource resource;
+    resource.kind = ResourceKind(kind);
+    resource.name = QStringLiteral("Row");
+    resource.value = value;
+    const std::unique_ptr<QMimeData> mime(PanelBridge::dragData(resource));
+    QCOMPARE(mime->urls(), urls);
+    QCOMPARE(mime->text(), text);
+    if (text.isEmpty())
+        QCOMPARE(mime->formats(), QStringList());
 }
 
 void TestPanelSupport::faviconBase_data()

@@ -213,18 +213,25 @@ private Q_SLOTS:
             << QStringLiteral("https://example.org/x") << true << 1;
         QTest::newRow("blank") << QStringLiteral("  ") << false << 1;
         QTest::newRow("missing path") << QStringLiteral("/no/such/file.txt") << false << 1;
+        QTest::newRow("existing path") << QStringLiteral("report.pdf") << true << 2;
     }
 
+    // A typed path is looked up off the main thread: the answer may come later.
     void addFromText()
     {
         QFETCH(QString, text);
         QFETCH(bool, made);
         QFETCH(int, count);
         Fixture fx;
+        if (text == QStringLiteral("report.pdf"))
+            text = fx.makeFile(text);
         auto store = fx.makeStore(
             {space(QStringLiteral("A"),
                    {link(QStringLiteral("Example"), QStringLiteral("https://example.org/x"))})});
-        QCOMPARE(store->addFromText(text), made);
+        std::optional<bool> answer;
+        store->addFromText(text, [&answer](bool m) { answer = m; });
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, made);
         QCOMPARE(store->activeSpace().resources.size(), count);
     }
 
@@ -422,6 +429,9 @@ private Q_SLOTS:
         const Resource script = link(QStringLiteral("S"), QStringLiteral("javascript:alert(1)"));
         Resource option = file(QStringLiteral("/unused"));
         option.value = QStringLiteral("--version");
+        // Said once per read of the file, by scheme and count, never by address.
+        QTest::ignoreMessage(QtInfoMsg, "Stowly: the spaces file holds 1 link that will never be "
+                                        "opened (1 javascript:)");
         auto store = fx.makeStore({space(QStringLiteral("A"), {script, option})}, 0, &desktop);
         QCOMPARE(store->activeSpace().resources.size(), 2);
 
@@ -430,6 +440,13 @@ private Q_SLOTS:
         store->handleDrop(&drop);
         QCOMPARE(store->activeSpace().resources.size(), 2);
         QCOMPARE(store->toast(), QStringLiteral("Won't add data: links"));
+        // A drop that brings both says both.
+        drop.setData(QStringLiteral("text/uri-list"),
+                     "data:text/html,<b>x</b>\r\nhttps://example.org/b\r\njavascript:x()\r\n");
+        store->handleDrop(&drop);
+        QCOMPARE(store->activeSpace().resources.size(), 3);
+        QCOMPARE(store->toast(),
+                 QStringLiteral("Example added \u2014 Won't add data:, javascript: links"));
 
         store->open(script);
         QCOMPARE(store->toast(), QStringLiteral("Won't open javascript: links"));

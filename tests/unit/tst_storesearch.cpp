@@ -247,8 +247,10 @@ private Q_SLOTS:
         auto store = fx.makeStore({space(QStringLiteral("Inbox"))});
         store->setQuery(path);
         store->submitSearch();
-        QCOMPARE(store->activeSpace().resources.size(), 1);
+        // Looked up off the main thread.
+        QTRY_COMPARE(store->activeSpace().resources.size(), 1);
         QCOMPARE(store->activeSpace().resources.first().value, path);
+        QCOMPARE(store->query(), QString());
         QVERIFY(settle(store.get()));
         QCOMPARE(FinderTags::names(path), QStringList{"Inbox"});
     }

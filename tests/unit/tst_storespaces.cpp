@@ -176,11 +176,17 @@ private Q_SLOTS:
         store->renameSpace(store->spaces().first().id, QStringLiteral("  Projects "));
         QCOMPARE(store->spaces().first().name, QStringLiteral("Projects"));
         QCOMPARE(store->spaces().first().finderTag, QStringLiteral("Projects"));
-        QCOMPARE(FinderTags::names(sourced), (QStringList{"Red", "Projects"}));
-        QCOMPARE(FinderTags::names(untagged), QStringList{"Red"});
-        QCOMPARE(store->toast(), QString());
         QCOMPARE(changed.size(), 1);
         QVERIFY(store->isSavePending());
+        // The files are written off the main thread; until the new tag is on, the record is
+        // saved as not tag-sourced, so that stopping now would not drop it at the next start.
+        QVERIFY(!store->spaces().first().resources.at(0).fromFinderTag);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(FinderTags::names(sourced), (QStringList{"Red", "Projects"}));
+        QCOMPARE(FinderTags::names(untagged), QStringList{"Red"});
+        QVERIFY(store->spaces().first().resources.at(0).fromFinderTag);
+        QVERIFY(!store->spaces().first().resources.at(1).fromFinderTag);
+        QCOMPARE(store->toast(), QString());
     }
 
     // Tag names compare without case, so adding "WORK" to a file tagged "Work" would write
@@ -194,6 +200,8 @@ private Q_SLOTS:
 
         store->renameSpace(store->spaces().first().id, QStringLiteral("WORK"));
         QCOMPARE(store->spaces().first().finderTag, QStringLiteral("WORK"));
+        QVERIFY(settle(store.get()));
+        QVERIFY(store->spaces().first().resources.first().fromFinderTag);
         // Respelled in place: the other tags and the order stay as they were.
         QCOMPARE(rawTags(sourced), QByteArray("Red,WORK,Blue"));
 
@@ -218,12 +226,24 @@ private Q_SLOTS:
         {
             Immutable guard(locked);
             QVERIFY2(guard.ok(), "the test file system must support the immutable flag");
+            QTest::ignoreMessage(
+                QtInfoMsg,
+                QRegularExpression("^Stowly: could not update the file tag of .*locked"));
             store->renameSpace(store->spaces().first().id, newName);
+            QVERIFY(settle(store.get()));
         }
         QCOMPARE(store->toast(), QStringLiteral("Could not update a file tag"));
         QCOMPARE(store->spaces().first().name, newName);
         QCOMPARE(store->spaces().first().finderTag, newName);
         QCOMPARE(rawTags(locked), QByteArray("Work"));
+        // The entry stays. A file without the new tag is no longer tag-sourced: no sync drops
+        // it, and the next start tags it (a file that kept the old spelling keeps its tag).
+        QCOMPARE(store->spaces().first().resources.size(), 1);
+        QCOMPARE(store->spaces().first().resources.first().fromFinderTag,
+                 newName.compare(QStringLiteral("Work"), Qt::CaseInsensitive) == 0);
+        store->syncFinderTaggedFiles({});
+        QVERIFY(settle(store.get()));
+        QCOMPARE(store->spaces().first().resources.size(), 1);
     }
 
     void renameIgnoresBlankNamesAndUnknownIds()

@@ -455,6 +455,51 @@ private Q_SLOTS:
         QCOMPARE(store->toast(), QStringLiteral("Could not tag Work"));
         QCOMPARE(store->activeSpace().resources.size(), 3);
     }
+
+    // Renaming or deleting a Space with a file on a hung mount: nothing waits on the mount (a
+    // call that did would never return); the file that cannot follow the rename keeps its entry.
+    void renamingOrDeletingASpaceWaitsOnNoFile()
+    {
+        Fixture fx;
+        HungMount hung(fx.path(QStringLiteral("net")));
+        QVERIFY2(hung.ok(), "a FUSE mount is needed (/dev/fuse, root)");
+        const QString far = fx.path(QStringLiteral("net/remote.txt"));
+        const QString near = fx.makeFile(QStringLiteral("near.txt"), "Work");
+        auto store =
+            fx.makeStore({space(QStringLiteral("Work"), {file(far, true), file(near, true)}),
+                          space(QStringLiteral("Home"))});
+        const QUuid work = store->spaces().first().id;
+
+        store->renameSpace(work, QStringLiteral("Projects"));
+        QCOMPARE(store->spaces().first().finderTag, QStringLiteral("Projects"));
+        // Saved as not tag-sourced until the files carry the new tag.
+        QVERIFY(!store->spaces().first().resources.at(0).fromFinderTag);
+        QVERIFY(!store->spaces().first().resources.at(1).fromFinderTag);
+        bool ticked = false;
+        QTimer::singleShot(10, this, [&] { ticked = true; });
+        QTRY_VERIFY(ticked);
+
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            QRegularExpression("^Stowly: could not update the file tag of .*remote.txt"));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(store->toast(), QStringLiteral("Could not update a file tag"));
+        QCOMPARE(FinderTags::names(near), QStringList{"Projects"});
+        QCOMPARE(valuesOf(store->spaces().first()), (QStringList{far, near}));
+        QVERIFY(!store->spaces().first().resources.at(0).fromFinderTag);
+        QVERIFY(store->spaces().first().resources.at(1).fromFinderTag);
+
+        // A sync that does not list the far file leaves its entry alone.
+        store->syncFinderTaggedFiles({{QStringLiteral("projects"), {near}}});
+        QVERIFY(settle(store.get()));
+        QCOMPARE(valuesOf(store->spaces().first()), (QStringList{far, near}));
+
+        // Deleting the Space touches no file, and leaves the tags on its files.
+        store->deleteSpace(work);
+        QCOMPARE(store->spaces().size(), 1);
+        QVERIFY(settle(store.get()));
+        QCOMPARE(FinderTags::names(near), QStringList{"Projects"});
+    }
 };
 
 STOWLY_STORE_TEST_MAIN(TestStoreTags)

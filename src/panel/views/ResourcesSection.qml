@@ -33,10 +33,17 @@ ListView {
         draftOffered();
     }
 
+    // A typed path is looked up off the main thread: the field closes once the text was added.
     function submitDraft(): void {
-        if (bridge.addFromText(draft)) {
-            draft = "";
-            store.isAddingResource = false;
+        bridge.addFromText(draft);
+    }
+    Connections {
+        target: root.bridge
+        function onAddedFromText(text: string) {
+            if (root.adding && text === root.draft) {
+                root.draft = "";
+                root.store.isAddingResource = false;
+            }
         }
     }
 

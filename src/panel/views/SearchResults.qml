@@ -14,8 +14,10 @@ ListView {
     required property ResourceMenu menu
     required property color accent
 
-    // What the typed text would add, when it makes a resource: {name, detail}.
+    // What the typed text would add, when it makes a resource: {name, detail}. A typed path is
+    // looked up off the main thread; `filesAnswered` changes when the answer is in.
     readonly property var candidate: bridge.isSearching && results.count === 0
+                                     && bridge.filesAnswered >= 0
                                      ? bridge.resourceFromText(store.query) : ({})
     readonly property bool showsAddLine: candidate.name !== undefined
 
