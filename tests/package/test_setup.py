@@ -16,6 +16,9 @@ import sys
 import tempfile
 
 TEST_GROUPS = ["test", "e2e", "wayland", "package-checks", "ci"]
+# Named by the test group for its own sake (gsettings), and also pulled in by what building needs
+# (Qt's private headers depend on libinput-dev, whose libwacom-dev brings GLib's tools).
+NEEDED_BY_THE_BUILD_TOO = {"libglib2.0-bin"}
 
 
 def run(argv, check=True, **kwargs):
@@ -56,7 +59,8 @@ def check_target(source, target, expected_groups):
     groups = groups_asked_by(source, target)
     assert groups == expected_groups, f"make {target} asks for {groups}"
     asked = listed(source, *groups)
-    test_only = listed(source, *TEST_GROUPS) - listed(source, "build", "run", "package")
+    test_only = (listed(source, *TEST_GROUPS) - listed(source, "build", "run", "package")
+                 - NEEDED_BY_THE_BUILD_TOO)
     assert not asked & test_only, f"make {target} asks for {sorted(asked & test_only)}"
     # Nor does anything it asks for bring one in.
     planned = closure(name for name in asked if apt_knows(name))
