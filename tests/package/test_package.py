@@ -167,12 +167,21 @@ def desktop_metadata(work):
         binary = component.findtext("provides/binary")
         assert os.access(root.path(f"usr/bin/{binary}"), os.X_OK), binary
         assert component.find("content_rating") is not None
-        screenshots = [image.text for image in component.iter("image")]
+        images = list(component.iter("image"))
         pictures = read_picture_names()
-        assert screenshots, "no screenshots"
-        for url in screenshots:
+        assert images, "no screenshots"
+        shots = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                             "screenshots")
+        for image in images:
+            url = image.text
             assert url.startswith("https://"), url
-            assert os.path.basename(url) in pictures, f"{url} is none of the panel pictures"
+            name = os.path.basename(url)
+            assert name in pictures, f"{url} is none of the panel pictures"
+            # Kept in the repository, at the size the metainfo states.
+            with open(os.path.join(shots, name), "rb") as f:
+                header = f.read(24)
+            assert struct.unpack(">II", header[16:24]) == \
+                (int(image.get("width")), int(image.get("height"))), (name, image.attrib)
         version = field(package(work), "Version")
         assert component.find(f"releases/release[@version='{version}']") is not None
 
