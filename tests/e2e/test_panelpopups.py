@@ -183,11 +183,16 @@ def test_screen_reader_reads_the_panel(stowly):
 
         # The Space button's action opens the selector, as a screen reader would press it.
         atspi.act(session, "Work", space_button["role"])
-        tree = wait_for_node(session, "New Space", "push button")
-        selector = find_node(tree, "Spaces", "list")
-        assert selector, "no list named Spaces"
-        entries = [(c["name"], c["description"], "selected" in c["states"])
-                   for c in selector["children"] if c["role"] == "list item"]
+        wait_for_node(session, "New Space", "push button")
+
+        # The list's rows join the tree as they are laid out.
+        def selector_entries():
+            now = atspi.tree(session, "stowly")
+            selector = find_node(now, "Spaces", "list") if now else None
+            entries = [(c["name"], c["description"], "selected" in c["states"])
+                       for c in (selector or {}).get("children", []) if c["role"] == "list item"]
+            return entries if len(entries) == 2 else None
+        entries = harness.wait_until(selector_entries, harness.WAIT_TIMEOUT, "the selector's rows")
         assert entries == [("Work", "Ctrl+1", True), ("Trip", "Ctrl+2", False)], entries
         session.key("Escape")
 
