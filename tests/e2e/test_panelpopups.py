@@ -145,6 +145,15 @@ def wait_for_node(session, name, role=None):
     return harness.wait_until(found, harness.WAIT_TIMEOUT, f"{role or 'a node'} named {name!r}")
 
 
+def list_items(node):
+    """The list items of a list, also where Qt wraps each in a plain item (a filler)."""
+    for child in node.get("children", []):
+        if child["role"] == "list item":
+            yield child
+        elif child["role"] in ("filler", "unknown"):
+            yield from list_items(child)
+
+
 def test_screen_reader_reads_the_panel(stowly):
     with harness.Session(stowly, name="popups-a11y", accessibility=True) as session:
         paths = prepare(session)
@@ -190,7 +199,7 @@ def test_screen_reader_reads_the_panel(stowly):
             now = atspi.tree(session, "stowly")
             selector = find_node(now, "Spaces", "list") if now else None
             entries = [(c["name"], c["description"], "selected" in c["states"])
-                       for c in (selector or {}).get("children", []) if c["role"] == "list item"]
+                       for c in list_items(selector or {})]
             return entries if len(entries) == 2 else None
         entries = harness.wait_until(selector_entries, harness.WAIT_TIMEOUT, "the selector's rows")
         assert entries == [("Work", "Ctrl+1", True), ("Trip", "Ctrl+2", False)], entries
