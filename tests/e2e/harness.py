@@ -138,6 +138,16 @@ def _read_line_from_fd(fd, timeout, what):
     return data.decode().strip()
 
 
+class XImage(ctypes.Structure):
+    """The head of Xlib's XImage, as far as reading pixels needs it."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
 class Xlib:
     """The few Xlib calls the harness needs that no command-line tool offers (selection owners,
     the window tree, _NET_WM_PID), through ctypes."""
@@ -190,14 +200,6 @@ class Xlib:
 
     def screenshot_png(self, path):
         """Writes the whole screen to `path` as a PNG (for looking at a failure)."""
-
-        class XImage(ctypes.Structure):
-            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
-                        ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
-                        ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
-                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
         attributes = (ctypes.c_int * 64)()  # XWindowAttributes: x, y, width, height first
         self.lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
