@@ -19,9 +19,11 @@ from it too, in the same run, as the figure not to be slower than.
 There is no network in the desktop, so every favicon fails, as it does offline.
 """
 
+import glob
 import json
 import os
 import re
+import shutil
 import signal
 import statistics
 import sys
@@ -92,8 +94,13 @@ def set_launched(session, launched):
 
 def launch(session):
     """Starts Stowly; returns the start's time in monotonic nanoseconds."""
+    env = session.env(STOWLY_TRACE_TIMING="1")
     started_ns = time.monotonic_ns()
-    session.launch(env=session.env(STOWLY_TRACE_TIMING="1"))
+    if getattr(session, "before_autostart", False):
+        # A build from before `--autostart` started quietly without it.
+        session.launch_command([session.stowly_binary], env=env)
+    else:
+        session.launch(env=env)
     return started_ns
 
 
@@ -166,6 +173,10 @@ def measure(session, label, timed):
 
 
 def put_library(session, name, spaces):
+    """Makes `spaces` Spaces the library, alone in the home: the files of an earlier library still
+    carry tags of the same names, and would join this one's Spaces when the crawl finds them."""
+    for earlier in glob.glob(os.path.join(session.home, "Library *")):
+        shutil.rmtree(earlier)
     os.makedirs(os.path.dirname(session.spaces_path), exist_ok=True)
     if spaces == 0:
         try:
@@ -191,6 +202,8 @@ def main():
     before = None
     if baseline:
         with harness.Session(baseline, name="library-baseline") as session:
+            helped = session.run_stowly("--help")
+            session.before_autostart = "--autostart" not in helped.stdout + helped.stderr
             put_library(session, "default", 0)
             before = measure(session, "default", True)
 
