@@ -115,6 +115,30 @@ Item {
         readonly property int slot: 14
         readonly property int spacing: 2
         readonly property int activeSlot: 24
+        // A switch of Space: the capsule left grows back to a dot and loses its colour while
+        // the one on show grows and takes its colour, in one animation all capsules share.
+        readonly property color restColor: Qt.rgba(1, 1, 1, 0.22)
+        // The Space on show, and the one shown before it while the switch runs.
+        property int shownIndex: -1
+        property int previousIndex: -1
+        property real switchProgress: 1
+        function mix(color: color, weight: real): color {
+            const rest = restColor;
+            return Qt.rgba(rest.r + (color.r - rest.r) * weight,
+                           rest.g + (color.g - rest.g) * weight,
+                           rest.b + (color.b - rest.b) * weight,
+                           rest.a + (color.a - rest.a) * weight);
+        }
+        NumberAnimation {
+            id: switching
+            target: indicator
+            property: "switchProgress"
+            from: 0
+            to: 1
+            duration: 200
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Theme.easeInOut
+        }
 
         // Where the row is scrolled to show `index` in the middle, within its ends.
         function centredOffset(index: int): real {
@@ -136,7 +160,17 @@ Item {
 
         Connections {
             target: root.store
-            function onActiveIndexChanged() { indicator.recentre(true); }
+            function onActiveIndexChanged() {
+                indicator.previousIndex = indicator.shownIndex;
+                indicator.shownIndex = root.store.activeIndex;
+                if (root.bridge.animates && indicator.previousIndex >= 0) {
+                    switching.restart();
+                } else {
+                    switching.stop();
+                    indicator.switchProgress = 1;
+                }
+                indicator.recentre(true);
+            }
         }
         Connections {
             target: root.spaceModel
@@ -151,7 +185,10 @@ Item {
             }
         }
         onMaxWidthChanged: Qt.callLater(indicator.recentre, false)
-        Component.onCompleted: Qt.callLater(indicator.recentre, false)
+        Component.onCompleted: {
+            shownIndex = root.store.activeIndex;
+            Qt.callLater(indicator.recentre, false);
+        }
 
         Behavior on opacity {
             NumberAnimation {
@@ -209,13 +246,18 @@ Item {
                         required property string name
                         required property color spaceColor
                         readonly property bool active: index === root.store.activeIndex
-                        // Where it sits in the visible part of the row.
-                        readonly property real shownX: x - strip.contentX
+                        // How far this capsule is towards the one on show (0 to 1): only the
+                        // capsules of the switch under way read the shared animation.
+                        readonly property real weight: active
+                                ? indicator.switchProgress
+                                : (index === indicator.previousIndex ? 1 - indicator.switchProgress : 0)
 
                         objectName: "capsule" + index
                         width: capsule.width + 8
                         height: 14
                         opacity: {
+                            // Where it sits in the visible part of the row.
+                            const shownX = x - strip.contentX;
                             let o = 1;
                             if (strip.moreBefore)
                                 o = Math.min(o, (shownX + width) / strip.fadeReach);
@@ -232,18 +274,13 @@ Item {
 
                         Rectangle {
                             id: capsule
-                            anchors.centerIn: parent
-                            width: item.active ? 16 : 6
+                            x: 4
+                            y: 4
+                            width: 6 + 10 * item.weight
                             height: 6
                             radius: 3
-                            color: item.active ? item.spaceColor : Qt.rgba(1, 1, 1, 0.22)
-
-                            Behavior on width {
-                                NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
-                            }
-                            Behavior on color {
-                                ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Theme.easeInOut }
-                            }
+                            color: item.weight > 0 ? indicator.mix(item.spaceColor, item.weight)
+                                                   : indicator.restColor
                         }
                     }
                 }
