@@ -216,8 +216,8 @@ void TagWatcher::drop(const QByteArray &path, const std::unordered_set<int> *kee
         ::inotify_rm_watch(m_inotify, watch);
         m_watchCount.fetch_sub(1);
     });
-    eraseSubtree(m_tagged, path, [this](const auto &entry) {
-        noteErased(entry.first, entry.second);
+    m_tagged.eraseSubtree(path, [this](const QByteArray &entry, const Tagged &tagged) {
+        noteErased(entry, tagged);
         m_changed = true;
     });
     eraseSubtree(m_replaced, path, [](const auto &) {});
@@ -243,31 +243,29 @@ void TagWatcher::readEntry(const QByteArray &path)
 
 void TagWatcher::setTagged(const QByteArray &path, const QByteArray &value, ino_t inode)
 {
-    const auto it = m_tagged.find(path);
-    if (it != m_tagged.end() && it->second.value == value && it->second.inode == inode)
+    const Tagged *known = m_tagged.find(path);
+    if (known && known->value == value && known->inode == inode)
         return;
     // The value's bytes are shared with its entry in m_values.
-    auto known = m_values.constFind(value);
-    if (known == m_values.cend()) {
+    auto shared = m_values.constFind(value);
+    if (shared == m_values.cend()) {
         QStringList names = FinderTags::parse(value);
         for (QString &name : names)
             name = name.toLower();
-        known = m_values.insert(value, names);
+        shared = m_values.insert(value, names);
     }
-    if (it == m_tagged.end() || it->second.inode != inode)
+    if (!known || known->inode != inode)
         m_arrived[inode] = path;
-    m_tagged[path] = Tagged{inode, known.key()};
+    m_tagged.set(path, Tagged{inode, shared.key()});
     m_changed = true;
 }
 
 void TagWatcher::eraseTagged(const QByteArray &path)
 {
-    const auto it = m_tagged.find(path);
-    if (it == m_tagged.end())
-        return;
-    noteErased(it->first, it->second);
-    m_tagged.erase(it);
-    m_changed = true;
+    if (const std::optional<Tagged> tagged = m_tagged.take(path)) {
+        noteErased(path, *tagged);
+        m_changed = true;
+    }
 }
 
 void TagWatcher::noteErased(const QByteArray &path, const Tagged &tagged)
@@ -289,12 +287,12 @@ FinderTagChanges TagWatcher::takeChanges()
     // (a folder crawled anew) are no news.
     FinderTagChanges changes;
     for (const auto &[inode, path] : m_erased) {
-        if (m_tagged.count(path))
+        if (m_tagged.find(path))
             continue;
         const auto arrived = m_arrived.find(inode);
         if (arrived != m_arrived.end() && arrived->second != path) {
-            const auto now = m_tagged.find(arrived->second);
-            if (now != m_tagged.end() && now->second.inode == inode) {
+            const Tagged *now = m_tagged.find(arrived->second);
+            if (now && now->inode == inode) {
                 changes.moved.append({QFile::decodeName(path), QFile::decodeName(arrived->second)});
                 continue;
             }
@@ -335,8 +333,10 @@ bool TagWatcher::handle(int watch, uint32_t mask, const char *name)
         m_pathByWatch.clear();
         if (!m_tagged.empty())
             m_changed = true;
-        for (const auto &[path, tagged] : m_tagged)
-            noteErased(path, tagged);
+        m_tagged.forEach(
+            [this](const QByteArray &folder, const QByteArray &name, const Tagged &tagged) {
+                noteErased(TaggedEntries::join(folder, name), tagged);
+            });
         m_tagged.clear();
         m_replaced.clear();
         startInotify();
@@ -424,8 +424,8 @@ void TagWatcher::movedOnto(const QByteArray &path)
     // attributes. Remember the old tags; the flush puts them back unless the new file gets tags
     // of its own first.
     QByteArray previous;
-    if (const auto tagged = m_tagged.find(path); tagged != m_tagged.end())
-        previous = tagged->second.value;
+    if (const Tagged *tagged = m_tagged.find(path))
+        previous = tagged->value;
     else if (const auto replaced = m_replaced.find(path); replaced != m_replaced.end())
         previous = replaced->second.value;
     eraseTagged(path);
@@ -463,17 +463,18 @@ void TagWatcher::flush(bool force)
     FinderTagMap map;
     quint64 digest = 0;
     QHash<QByteArray, qsizetype> uses;
-    for (const auto &[rawPath, tagged] : m_tagged) {
-        const QStringList &names = namesOf(tagged.value);
-        if (names.isEmpty())
-            continue;
-        const QString path = QFile::decodeName(rawPath);
-        for (const QString &name : names)
-            map[name].insert(path);
+    m_tagged.forEach([&](const QByteArray &folder, const QByteArray &name, const Tagged &tagged) {
+        const QStringList &tags = namesOf(tagged.value);
+        if (tags.isEmpty())
+            return;
+        const QString path = QFile::decodeName(TaggedEntries::join(folder, name));
+        for (const QString &tag : tags)
+            map[tag].insert(path);
         // Order-free: a sum of one mixed hash per entry.
-        digest += (quint64(qHash(rawPath, 0x9e3779b9)) << 1 | 1) * quint64(qHash(tagged.value, 7));
+        const size_t where = qHash(name, qHash(folder, 0x9e3779b9));
+        digest += (quint64(where) << 1 | 1) * quint64(qHash(tagged.value, 7));
         ++uses[tagged.value];
-    }
+    });
     // Values no entry holds any more go.
     if (m_values.size() > 2 * uses.size() + 64) {
         for (auto it = m_values.begin(); it != m_values.end();)
@@ -560,11 +561,11 @@ void TagWatcher::rescan(const QByteArray &path)
     ::close(fd);
 
     std::vector<QByteArray> gone;
-    for (auto it = m_tagged.lower_bound(prefix);
-         it != m_tagged.end() && it->first.startsWith(prefix); ++it) {
-        if (isDirectChild(it->first, prefix) && !seen.contains(it->first))
-            gone.push_back(it->first);
-    }
+    m_tagged.forEachIn(path, [&](const QByteArray &name, const Tagged &) {
+        QByteArray child = TaggedEntries::join(path, name);
+        if (!seen.contains(child))
+            gone.push_back(std::move(child));
+    });
     for (auto it = m_folders.lower_bound(prefix);
          it != m_folders.end() && it->first.startsWith(prefix); ++it) {
         if (isDirectChild(it->first, prefix) && !seen.contains(it->first))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tags/tagcrawler.h"
+#include "tags/taggedentries.h"
 #include "tags/tagmonitoroptions.h"
 
 #include <QByteArray>
@@ -45,13 +46,9 @@ private:
         bool limited = false; // not watched because the watch limit is reached
         ino_t inode = 0;
     };
-    // A tagged entry: its inode (to follow it through a move) and its raw attribute, which
-    // shares its bytes with the entry of m_values. Nothing else is kept per entry: the map's
-    // paths and names are made when it is delivered.
-    struct Tagged {
-        ino_t inode = 0;
-        QByteArray value;
-    };
+    // A tagged entry's raw attribute shares its bytes with the entry of m_values. Nothing else
+    // is kept per entry: the map's paths and names are made when it is delivered.
+    using Tagged = TaggedEntries::Tagged;
     // A tagged file replaced by a rename whose new file came without tags.
     struct Replaced {
         ino_t inode = 0;
@@ -91,7 +88,7 @@ private:
 
     std::map<QByteArray, Folder> m_folders;
     std::unordered_map<int, QByteArray> m_pathByWatch;
-    std::map<QByteArray, Tagged> m_tagged;
+    TaggedEntries m_tagged;
     // Each distinct attribute value once, with its lower-cased names.
     QHash<QByteArray, QStringList> m_values;
     // Entries that went, and entries that came, since the last delivery (inode → path).

@@ -387,6 +387,13 @@ private Q_SLOTS:
                    rename(home + QStringLiteral("/a.txt"), out + QStringLiteral("/a.txt"));
                })
             << QList<QStringList>{} << QStringList{"a.txt"};
+        // "d-e" sorts between "d" and "d/": it is not below "d".
+        QTest::newRow("folder deleted beside one named alike")
+            << QStringList{"d/x.txt", "d/e/y.txt", "d-e/z.txt"}
+            << Step([](const QString &home, const QString &) {
+                   QVERIFY(QDir(home + QStringLiteral("/d")).removeRecursively());
+               })
+            << QList<QStringList>{} << QStringList{"d/e/y.txt", "d/x.txt"};
     }
 
     void movesAndDeletionsAreTold()
@@ -401,7 +408,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(watch.maps.size(), 1, 10000);
         QCOMPARE(watch.news.first().moved.size() + watch.news.first().gone.size(), 0);
         change(m_home, m_outside);
-        QTRY_COMPARE_WITH_TIMEOUT(watch.maps.size(), 2, 10000);
+        // A change of several entries may be told in more than one delivery.
+        const auto told = [&watch] {
+            qsizetype count = 0;
+            for (const FinderTagChanges &news : std::as_const(watch.news))
+                count += news.moved.size() + news.gone.size();
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(told(), moved.size() + gone.size(), 10000);
 
         QList<QStringList> seenMoved;
         QStringList seenGone;
@@ -412,6 +426,7 @@ private Q_SLOTS:
                 seenGone.append(path.mid(m_home.size() + 1));
         }
         std::sort(seenMoved.begin(), seenMoved.end());
+        std::sort(seenGone.begin(), seenGone.end());
         QCOMPARE(seenMoved, moved);
         QCOMPARE(seenGone, gone);
     }
