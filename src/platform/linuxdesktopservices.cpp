@@ -5,6 +5,7 @@
 #include "model/resource.h"
 #include "platform/log.h"
 #include "platform/x11.h"
+#include "tags/filetaskqueue.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -75,6 +76,12 @@ std::optional<QUrl> launchable(const QUrl &url)
 LinuxDesktopServices::LinuxDesktopServices(QObject *parent) : QObject(parent)
 {
     X11::trackUserTime();
+}
+
+LinuxDesktopServices::~LinuxDesktopServices()
+{
+    if (m_liveness)
+        m_liveness->end();
 }
 
 void LinuxDesktopServices::copyFile(const QString &path)
@@ -150,9 +157,42 @@ void LinuxDesktopServices::revealFile(const QString &path)
 
 void LinuxDesktopServices::openContainingFolder(const QString &path)
 {
-    // The nearest folder that still exists: a resource may point at a file that moved away.
-    QString folder = QFileInfo(path).absolutePath();
-    while (!QFileInfo(folder).isDir() && folder != QDir::rootPath())
-        folder = QFileInfo(folder).absolutePath();
-    openUrl(QUrl::fromLocalFile(folder));
+    if (!m_files) {
+        m_files = std::make_unique<FileTaskQueue>();
+        m_liveness = std::make_shared<Liveness>();
+    }
+    // Whichever comes first: the folder, or word that the look got stuck (a folder opening
+    // once the call returns, minutes later, would come out of nowhere).
+    auto answered = std::make_shared<std::atomic_bool>(false);
+    const auto unreachable = [] {
+        Log::write(QStringLiteral("Stowly: could not open the folder of a file to show: its "
+                                  "file system does not answer"));
+    };
+    m_files->post(
+        [path, answered, unreachable, liveness = m_liveness, self = this] {
+            // The nearest folder that still exists: a resource may point at a file that moved
+            // away.
+            QString folder = QFileInfo(path).absolutePath();
+            while (folder != QDir::rootPath()) {
+                if (!FileTaskQueue::reach(folder)) {
+                    folder.clear();
+                    break;
+                }
+                if (QFileInfo(folder).isDir())
+                    break;
+                folder = QFileInfo(folder).absolutePath();
+            }
+            if (answered->exchange(true))
+                return;
+            liveness->post(self, [self, folder, unreachable] {
+                if (folder.isEmpty())
+                    unreachable();
+                else
+                    self->openUrl(QUrl::fromLocalFile(folder));
+            });
+        },
+        [answered, unreachable, liveness = m_liveness, self = this] {
+            if (!answered->exchange(true))
+                liveness->post(self, unreachable);
+        });
 }

@@ -6,6 +6,11 @@
 
 #include <QObject>
 
+#include <memory>
+
+class FileTaskQueue;
+class Liveness;
+
 // Clipboard, open and reveal on a Linux desktop: QClipboard with the flavours every file
 // manager pastes from, xdg-open through QDesktopServices, and the FileManager1 D-Bus service.
 class LinuxDesktopServices : public QObject, public DesktopServices {
@@ -13,6 +18,7 @@ class LinuxDesktopServices : public QObject, public DesktopServices {
 
 public:
     explicit LinuxDesktopServices(QObject *parent = nullptr);
+    ~LinuxDesktopServices() override;
 
     void copyFile(const QString &path) override;
     void copyText(const QString &text) override;
@@ -23,4 +29,9 @@ public:
 
 private:
     void openContainingFolder(const QString &path);
+
+    // Looks for the folder to open off this thread: a file system that stopped answering must
+    // not hold up the panel. Made on first use.
+    std::unique_ptr<FileTaskQueue> m_files;
+    std::shared_ptr<Liveness> m_liveness;
 };

@@ -68,19 +68,6 @@ struct FileMemory {
     QHash<QString, dev_t> devices;
 };
 
-// Lets jobs post back to the Store only while it lives.
-struct Liveness {
-    std::mutex mutex;
-    bool alive = true;
-
-    template <typename F> void post(Store *store, F &&f)
-    {
-        std::lock_guard lock(mutex);
-        if (alive)
-            QMetaObject::invokeMethod(store, std::forward<F>(f), Qt::QueuedConnection);
-    }
-};
-
 struct Store::TagFiles {
     FileTaskQueue queue;
     std::shared_ptr<Liveness> liveness = std::make_shared<Liveness>();
@@ -94,11 +81,7 @@ struct Store::TagFiles {
     // such writes under way.
     QHash<QUuid, int> retagging;
 
-    ~TagFiles()
-    {
-        std::lock_guard lock(liveness->mutex);
-        liveness->alive = false;
-    }
+    ~TagFiles() { liveness->end(); }
 };
 
 struct Store::TagPass {

@@ -2,11 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Runs work on users' files (tag reads and writes, stats) off the caller's thread, so that no
 // caller waits on a disk. Jobs are posted to lanes: the jobs of one lane run in order on a thread
@@ -59,4 +61,25 @@ public:
 private:
     struct State;
     std::shared_ptr<State> m_state;
+};
+
+// Lets a queue's jobs post back to an object, on that object's thread, only while it lives: the
+// object calls `end()` as it goes. Shared between the object and its jobs.
+class Liveness {
+public:
+    template <typename F> void post(QObject *to, F &&f)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_alive)
+            QMetaObject::invokeMethod(to, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    void end()
+    {
+        std::lock_guard lock(m_mutex);
+        m_alive = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_alive = true;
 };
