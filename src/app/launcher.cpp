@@ -11,12 +11,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +106,50 @@ bool noDisplay()
     return true;
 }
 
+// The X server Qt would connect to, when it is one on this machine that no longer answers:
+// DISPLAY names a local display (":N", "unix:N", either with ".S") and there is no other way for
+// Qt to go (no Wayland display, no platform chosen but X11). Checked as libxcb connects, through
+// the abstract socket and then the socket file; a display on another host is left to Qt.
+std::string unansweredDisplay()
+{
+    if (isEmpty("DISPLAY") || !isEmpty("WAYLAND_DISPLAY"))
+        return {};
+    const char *chosen = std::getenv("QT_QPA_PLATFORM");
+    const char *session = std::getenv("XDG_SESSION_TYPE");
+    if ((chosen && *chosen && std::string_view(chosen).substr(0, 3) != "xcb") ||
+        (session && std::string_view(session) == "wayland"))
+        return {};
+    const std::string_view display = std::getenv("DISPLAY");
+    const size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos)
+        return {};
+    const std::string_view host = display.substr(0, colon);
+    std::string_view number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if ((!host.empty() && host != "unix") || number.empty() ||
+        number.find_first_not_of("0123456789") != std::string_view::npos)
+        return {};
+    const std::string path = "/tmp/.X11-unix/X" + std::string(number);
+    for (const bool abstract : {true, false}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return {};
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+        const socklen_t length =
+            socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+        const bool answered =
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+        const int error = errno;
+        ::close(fd);
+        // Only a display that is plainly not there counts: anything else is Qt's to find out.
+        if (answered || (error != ENOENT && error != ECONNREFUSED))
+            return {};
+    }
+    return std::string(display);
+}
+
 // This process cannot become Stowly: says why, and returns the exit status. For a process the
 // session bus started, the callers of the requests it was started for get the reason too (the
 // bus's own message would only say that the process exited).
@@ -125,6 +172,14 @@ int startStowly(int argc, char *argv[], bool forBus)
                                true);
         return cannotStart("no display to show Stowly on (DISPLAY and WAYLAND_DISPLAY are not set)",
                            false);
+    }
+    if (const std::string display = unansweredDisplay(); !display.empty()) {
+        if (forBus)
+            return cannotStart("no X server answers at the display " + display +
+                                   " that the session bus passes on in DISPLAY (the desktop "
+                                   "session updates it with dbus-update-activation-environment)",
+                               true);
+        return cannotStart("no X server answers at the display " + display + " (DISPLAY)", false);
     }
     const std::string path = guiModulePath();
     void *module = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

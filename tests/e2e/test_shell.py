@@ -456,6 +456,29 @@ def test_command_line_usage(stowly):
             assert "Usage: stowly" in result.stderr and result.stdout == "", args
 
 
+def unused_display():
+    """A local display number no X server listens on."""
+    for number in range(1999, 1900, -1):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            return number
+    raise AssertionError("no free display number")
+
+
+def test_display_nobody_answers(stowly):
+    # DISPLAY names a local X server that is gone (a session that ended, a stale environment):
+    # Stowly says so in one line and fails, rather than ending in Qt's abort.
+    number = unused_display()
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
+           "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+    for display in (f":{number}", f"unix:{number}.0"):
+        for args in ([], ["toggle"], ["--autostart"]):
+            result = subprocess.run([stowly, *args], env={**env, "DISPLAY": display},
+                                    capture_output=True, text=True, timeout=harness.WAIT_TIMEOUT)
+            assert result.returncode == 1, (display, args, result.returncode, result.stderr)
+            assert result.stderr == (f"stowly: no X server answers at the display {display} "
+                                     "(DISPLAY)\n"), (display, args, result.stderr)
+
+
 def test_without_a_session_bus(stowly):
     with harness.Session(stowly, bus=False, name="nobus") as session:
         start(session)
