@@ -47,7 +47,8 @@ QByteArray preferredPlatform(const Environment &environment)
         return {};
     if (environment("DISPLAY").isEmpty())
         return {}; // no XWayland to reach: native Wayland it is
-    return isGnomeWayland(environment) ? QByteArrayLiteral("xcb") : QByteArray();
+    // Qt tries each in turn: native Wayland when no X server comes up at DISPLAY.
+    return isGnomeWayland(environment) ? QByteArrayLiteral("xcb;wayland") : QByteArray();
 }
 
 void apply()

@@ -13,7 +13,8 @@
 // user clicks and carry Qt's own title bar. Through XWayland it gets everything a panel needs
 // (position, kept above, out of the switcher, the window manager's own decorations) and Qt
 // loads no EGL stack. So on GNOME's Wayland session, with an X server to reach, Stowly runs as
-// an X11 client. QT_QPA_PLATFORM, when set, always wins.
+// an X11 client, and natively when XWayland cannot start after all (GNOME 48 starts it on the
+// first X client, and a system may lack it). QT_QPA_PLATFORM, when set, always wins.
 namespace PlatformChoice {
 
 // Reads one environment variable (empty when unset).

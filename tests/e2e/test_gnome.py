@@ -135,6 +135,17 @@ def test_settings_window_on_gnome(stowly):
         window = session.wait_for_window(SETTINGS)
         assert window["wayland"], window
 
+        # No X server at DISPLAY after all (XWayland missing or failing): natively, not an abort.
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0, session.log()
+        free = next(n for n in range(1999, 1900, -1) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        session.launch(env=session.env(DISPLAY=f":{free}"))
+        harness.wait_until(lambda: session._check_stowly_alive("the bus name")
+                           or session.bus_name_owned(), harness.START_TIMEOUT, "Stowly")
+        harness.wait_until(lambda: session.run_stowly("settings").returncode == 0,
+                           harness.START_TIMEOUT, "the settings window asked for")
+        assert session.wait_for_window(SETTINGS)["wayland"], session.log()
+
 
 def contrast(a, b):
     """The WCAG contrast ratio of two sRGB colours given as 0…255 triples."""
@@ -160,15 +171,20 @@ def test_tray_icon_on_gnome(stowly):
         shutil.copy(source, icons)
         start(session)
 
+        def loaded(icon):
+            # The extension loads the icon a moment after the item appears: GNOME 43's as the
+            # file it found in the theme, GNOME 48's as a themed icon by name.
+            return icon["file"] or icon["names"][:1] == ["io.stowly.Stowly-symbolic"]
+
         def shown():
             colors = session.eval("stowlyTest.trayColors()")
-            # The extension loads the icon a moment after the item appears.
-            return colors if any(icon["file"] for icon in colors["icons"]) else None
+            return colors if any(loaded(icon) for icon in colors["icons"]) else None
 
         colors = harness.wait_until(shown, harness.START_TIMEOUT, "Stowly's icon in the top bar")
-        icon = next(icon for icon in colors["icons"] if icon["file"])
+        icon = next(icon for icon in colors["icons"] if loaded(icon))
         # The bar draws the symbolic icon in its own text colour.
-        assert (icon["file"] or "").endswith("/io.stowly.Stowly-symbolic.svg"), icon
+        assert (icon["file"] or "/io.stowly.Stowly-symbolic.svg").endswith(
+            "/io.stowly.Stowly-symbolic.svg"), icon
         assert contrast(icon["color"], colors["bar"]) >= 3, colors
 
 
