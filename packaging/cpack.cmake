@@ -29,13 +29,15 @@ a file manager appear in the Space and files added to it receive the tag.
 It lives in the system tray; Alt+Space calls up a small floating panel to
 search the Space on show and open, copy or reveal what it holds from the
 keyboard.")
-# The libraries the program links come from dpkg-shlibdeps; the QML modules it loads at run time
-# do not show in the binary, so they are named here (the run section of scripts/install-deps).
+# The libraries the program links come from dpkg-shlibdeps; the QML modules and the SVG plugins
+# (the tray and window icons) it loads at run time do not show in the binary, so they are named
+# here (the run section of scripts/install-deps). The plugins are part of libqt6svg6 before
+# Debian 13.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
-qml6-module-qtquick-shapes, xdg-utils")
+qml6-module-qtquick-shapes, qt6-svg-plugins | libqt6svg6 (<< 6.5~), xdg-utils")
 # Wayland sessions run Stowly natively with Qt's Wayland platform; without it, through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, dbus-user-session | dbus-x11")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")

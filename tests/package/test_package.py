@@ -52,6 +52,8 @@ QML_MODULE_PACKAGES = [
     "qml6-module-qtquick-layouts", "qml6-module-qtquick-window", "qml6-module-qtqml-workerscript",
     "qml6-module-qtquick-shapes",
 ]
+# The SVG plugins that draw the tray and window icons: a package of their own from Debian 13 on.
+SVG_PLUGIN_PACKAGE = "qt6-svg-plugins"
 # A few the binary links, as dpkg-shlibdeps must have found them.
 LINKED_PACKAGES = ["libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
                    "libqt6dbus6", "libqt6quick6", "libxcb1"]
@@ -133,7 +135,8 @@ def contents(work):
     depends = {re.split(r"[ (]", d.strip())[0]
                for alternative in field(deb, "Depends").split(",")
                for d in alternative.split("|")}
-    missing = [p for p in QML_MODULE_PACKAGES + LINKED_PACKAGES if p not in depends]
+    missing = [p for p in QML_MODULE_PACKAGES + LINKED_PACKAGES + [SVG_PLUGIN_PACKAGE]
+               if p not in depends]
     assert not missing, f"Depends lacks {missing}: {field(deb, 'Depends')}"
 
     with Unpacked(deb) as root:

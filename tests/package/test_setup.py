@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-TEST_GROUPS = ["test", "e2e", "wayland", "package-checks", "ci"]
+TEST_GROUPS = ["test", "e2e", "wayland", "gnome", "package-checks", "ci"]
 # Named by the test group for its own sake (gsettings), and also pulled in by what building needs
 # (Qt's private headers depend on libinput-dev, whose libwacom-dev brings GLib's tools).
 NEEDED_BY_THE_BUILD_TOO = {"libglib2.0-bin"}
