@@ -29,22 +29,68 @@ from harness import HarnessError, START_TIMEOUT, WAIT_TIMEOUT, wait_until
 
 GNOME_SHELL = "/usr/bin/gnome-shell"
 MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
-DCONF_SERVICE = "/usr/share/dbus-1/services/ca.desrt.dconf.service"
+SERVICE_FOLDER = "/usr/share/dbus-1/services"
+DCONF_SERVICE = os.path.join(SERVICE_FOLDER, "ca.desrt.dconf.service")
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+PORTAL_GNOME = "/usr/libexec/xdg-desktop-portal-gnome"
+PERMISSION_STORE = "/usr/libexec/xdg-permission-store"
+# Started by the bus when asked for: the dialog that confirms an app's global shortcuts, and the
+# GTK backend that GNOME's portal configuration names beside GNOME's own.
+PORTAL_SERVICES = ["org.gnome.Settings.GlobalShortcutsProvider.service",
+                   "org.freedesktop.impl.portal.desktop.gtk.service"]
 EXTENSION = "stowly-test@stowly.io"
 
+# The test extension turns on the shell's unsafe mode and hands the Eval calls what they use of
+# the shell, in the extension format of each shell: a script up to GNOME 44, a module from 45 on.
 EXTENSION_JS = """
+const Main = imports.ui.main;
+const { Clutter, GLib, Meta, Shell, St } = imports.gi;
+
 function init() {
     return {
-        enable() { global.context.unsafe_mode = true; },
+        enable() {
+            global.context.unsafe_mode = true;
+            globalThis.stowlyShell = { Main, Clutter, GLib, Meta, Shell, St };
+        },
         disable() {},
     };
 }
 """
 
+EXTENSION_MODULE = """
+import Clutter from 'gi://Clutter';
+import GLib from 'gi://GLib';
+import Meta from 'gi://Meta';
+import Shell from 'gi://Shell';
+import St from 'gi://St';
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import { Extension } from 'resource:///org/gnome/shell/extensions/extension.js';
+
+export default class StowlyTest extends Extension {
+    enable() {
+        global.context.unsafe_mode = true;
+        globalThis.stowlyShell = { Main, Clutter, GLib, Meta, Shell, St };
+    }
+
+    disable() {}
+}
+"""
+
+
+def shell_version():
+    """gnome-shell's major version."""
+    import subprocess
+
+    output = subprocess.run([GNOME_SHELL, "--version"], capture_output=True, text=True).stdout
+    match = re.search(r"(\d+)", output)
+    return int(match.group(1)) if match else 0
+
+
 # Helpers the tests' Eval calls use; defined once per session.
 PRELUDE = r"""
-const { Clutter, GLib, Meta, Shell } = imports.gi;
+const { Main, Clutter, GLib, Meta, Shell, St } = globalThis.stowlyShell;
 globalThis.stowlyTest = {
+    main: Main,
     now() { return GLib.get_monotonic_time(); },
     device(type) {
         this.devices = this.devices || {};
@@ -103,11 +149,10 @@ globalThis.stowlyTest = {
     // The foreground colour of the icons that the AppIndicator extension shows for `pid`'s
     // status notifier items, and the top bar's background colour, as [r, g, b].
     trayColors() {
-        const Main = imports.ui.main;
         const rgb = c => [c.red, c.green, c.blue];
         const icons = [];
         const visit = actor => {
-            if (actor instanceof imports.gi.St.Icon) {
+            if (actor instanceof St.Icon) {
                 // The extension wraps the icon it loaded in an emblemed one.
                 const gicon = actor.gicon && actor.gicon.get_icon ? actor.gicon.get_icon()
                     : actor.gicon;
@@ -136,8 +181,10 @@ true
 class GnomeSession(harness.Session):
     """A private gnome-shell session. Use as a context manager."""
 
-    def __init__(self, stowly, name="gnome", accessibility=False, extensions=()):
+    def __init__(self, stowly, name="gnome", accessibility=False, extensions=(), portal=False):
         super().__init__(stowly, tray=False, bus=True, name=name, accessibility=accessibility)
+        # The desktop portal with GNOME's backend, whose global shortcuts come with GNOME 48.
+        self.want_portal = portal
         # GNOME Shell extensions to turn on besides the test's own (the AppIndicator one, say).
         self.extensions = [EXTENSION, *extensions]
         self.socket = f"stowly-gnome-{os.getpid()}-{os.path.basename(self.root)[-8:]}"
@@ -146,6 +193,7 @@ class GnomeSession(harness.Session):
         self.x_display = None
         self.system_bus_address = None
         self.xauthority = None
+        self.version = shell_version() if os.path.exists(GNOME_SHELL) else 0
 
     # --- lifecycle ------------------------------------------------------------------------------
 
@@ -174,6 +222,27 @@ class GnomeSession(harness.Session):
         self.gsettings("set", "org.gnome.shell", "enabled-extensions", repr(self.extensions))
         self.gsettings("set", "org.gnome.shell", "disable-user-extensions", "false")
         self._start_shell()
+        if self.want_portal:
+            self._start_portal()
+
+    def _start_portal(self):
+        """The permission store, GNOME's portal backend and the portal, as children of the test;
+        the backend's shortcut dialog (GNOME Settings' global shortcuts provider) is started by
+        the bus when the backend first asks for it, as on a desktop."""
+        for service in PORTAL_SERVICES:
+            if os.path.exists(os.path.join(SERVICE_FOLDER, service)):
+                shutil.copy(os.path.join(SERVICE_FOLDER, service),
+                            os.path.join(self.root, "bus-services"))
+        env = self.env()
+        for name, argv, bus_name in (
+                ("permission-store", [PERMISSION_STORE, "--replace"],
+                 "org.freedesktop.impl.portal.PermissionStore"),
+                ("portal-gnome", [PORTAL_GNOME, "--replace"],
+                 "org.freedesktop.impl.portal.desktop.gnome"),
+                ("portal", [PORTAL, "--replace"], "org.freedesktop.portal.Desktop")):
+            process = self._spawn(name, argv, env=env)
+            wait_until(lambda: self._check_alive(process, name) or self.bus_name_owned(bus_name),
+                       START_TIMEOUT, name)
 
     def _start_system_bus(self):
         """A bus of its own in place of the system bus, which these machines do not run: the
@@ -222,11 +291,17 @@ class GnomeSession(harness.Session):
         os.makedirs(folder)
         with open(os.path.join(folder, "metadata.json"), "w") as f:
             json.dump({"uuid": EXTENSION, "name": "Stowly test", "description": "Tests only",
-                       "shell-version": ["43", "44", "45", "46", "47", "48"]}, f)
+                       "shell-version": ["43", "44", "45", "46", "47", "48", "49", "50"]}, f)
         with open(os.path.join(folder, "extension.js"), "w") as f:
-            f.write(EXTENSION_JS)
+            f.write(EXTENSION_MODULE if self.version >= 45 else EXTENSION_JS)
 
     def _start_shell(self):
+        # mutter 48 wants the X socket folder as systemd-tmpfiles makes it at boot: writable by
+        # all (a root without it, as CI's, gets it here).
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        info = os.stat("/tmp/.X11-unix")
+        if not info.st_mode & 0o002 and info.st_uid == os.getuid():
+            os.chmod("/tmp/.X11-unix", 0o1777)
         self.shell = self._spawn(
             "gnome-shell", [GNOME_SHELL, "--headless", "--wayland", "--virtual-monitor",
                             "1280x800", "--wayland-display", self.socket],
@@ -253,10 +328,10 @@ class GnomeSession(harness.Session):
             "XWayland's authority file")
         # The shell opens its overview once it has started up; a desktop session starts on the
         # windows.
-        wait_until(lambda: not self.eval("imports.ui.main.layoutManager._startingUp"),
+        wait_until(lambda: not self.eval("stowlyTest.main.layoutManager._startingUp"),
                    START_TIMEOUT, "the shell to finish starting up")
-        self.eval("imports.ui.main.overview.hide(); true")
-        wait_until(lambda: not self.eval("imports.ui.main.overview.visible"), START_TIMEOUT,
+        self.eval("stowlyTest.main.overview.hide(); true")
+        wait_until(lambda: not self.eval("stowlyTest.main.overview.visible"), START_TIMEOUT,
                    "the overview to close")
 
     def start_media_keys(self):
@@ -312,9 +387,12 @@ class GnomeSession(harness.Session):
     def click(self, x, y):
         """Moves the shell's pointer to (x, y) and clicks there; the window under it has seen
         the pointer arrive before the button goes down."""
-        self.eval(f"stowlyTest.move({float(x)}, {float(y)})")
-        wait_until(lambda: self.eval("stowlyTest.pointer()") == [int(x), int(y)],
-                   what="the pointer to arrive")
+        # Arriving with a move inside the window, as a hand does: Qt 6.8 on XWayland takes a
+        # press only where it has seen the pointer move over the window first.
+        for step_x in (x - 3, x):
+            self.eval(f"stowlyTest.move({float(step_x)}, {float(y)})")
+            wait_until(lambda: self.eval("stowlyTest.pointer()") == [int(step_x), int(y)],
+                       what="the pointer to arrive")
         self.eval("stowlyTest.button(true)")
         self.eval("stowlyTest.button(false)")
 
@@ -359,7 +437,7 @@ class GnomeSession(harness.Session):
         key code: 65 is Space)."""
         mask = (4 if control else 0) | (8 if alt else 0) | (1 if shift else 0) \
             | (64 if super_ else 0)
-        return self.eval("imports.ui.main.shellDBusService._grabbedAccelerators.has("
+        return self.eval("stowlyTest.main.shellDBusService._grabbedAccelerators.has("
                          f"global.display.get_keybinding_action({keycode}, {mask}))")
 
     def focus_app(self):

@@ -98,6 +98,14 @@ class HarnessError(AssertionError):
     pass
 
 
+class Skip(Exception):
+    """Raised by a test that this machine cannot run (a desktop release it lacks): CTest counts
+    it as skipped, through the exit status SKIP_STATUS."""
+
+
+SKIP_STATUS = 77
+
+
 _PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -882,15 +890,21 @@ def main(namespace):
     signal.signal(signal.SIGTERM, unwind)
     signal.signal(signal.SIGHUP, unwind)
     failures = 0
+    skipped = 0
     for test in tests:
         if wanted and test.__name__ not in wanted:
             continue
         started = time.monotonic()
         try:
             test(stowly)
+        except Skip as reason:
+            skipped += 1
+            print(f"SKIP {test.__name__}: {reason}", flush=True)
         except Exception as error:  # report every failure, keep going
             failures += 1
             print(f"FAIL {test.__name__}: {type(error).__name__}: {error}", flush=True)
         else:
             print(f"PASS {test.__name__} ({time.monotonic() - started:.1f} s)", flush=True)
-    return 1 if failures else 0
+    if failures:
+        return 1
+    return SKIP_STATUS if skipped else 0
