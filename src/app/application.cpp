@@ -105,6 +105,8 @@ void Application::start(Start start)
             portal ? QStringLiteral("Registered through the desktop portal.") : QString());
     };
     connect(m_hotKey.get(), &HotKey::statusChanged, this, showHotKeyStatus);
+    connect(m_settings.get(), &SettingsWindowController::hotKeyRebindRequested, this,
+            [this] { m_hotKey->rebind(); });
     showHotKeyStatus();
     connect(m_settings.get(), &SettingsWindowController::revealDataRequested, this,
             &Application::revealData);

@@ -9,6 +9,10 @@
 #include "prefs/keycodes.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -47,6 +51,30 @@ QString wayOut()
                                       "settings");
 }
 
+// GNOME Shell's major version as the shell tells it on the session bus (0 when it does not), to
+// `answer` on the main thread; only asked for when a message depends on it.
+void askGnomeShellVersion(QObject *context, std::function<void(int)> answer)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.gnome.Shell") << QStringLiteral("ShellVersion");
+    auto *watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher *w) {
+                         w->deleteLater();
+                         const QDBusPendingReply<QDBusVariant> reply = *w;
+                         answer(
+                             reply.isError()
+                                 ? 0
+                                 : reply.value().variant().toString().section(u'.', 0, 0).toInt());
+                     });
+}
+
+// GNOME's own portal backend offers global shortcuts from this release on.
+constexpr int gnomeWithPortalShortcuts = 48;
+
 } // namespace
 
 HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
@@ -65,7 +93,8 @@ HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
     } else if (onXWayland() ||
                QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         m_way = Way::portal;
-        m_portal = std::make_unique<PortalShortcut>(QDBusConnection::sessionBus());
+        m_portal = std::make_unique<PortalShortcut>(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("stowly-shortcuts")));
         connect(m_portal.get(), &PortalShortcut::activated, this, &HotKey::pressed,
                 Qt::QueuedConnection);
         connect(m_portal.get(), &PortalShortcut::failed, this, [this](int response) {
@@ -74,13 +103,24 @@ HotKey::HotKey(const Shortcut &shortcut, QObject *parent) : QObject(parent)
         });
         connect(m_portal.get(), &PortalShortcut::unavailable, this, [this] {
             setStatus(unsupported);
-            Log::write(
-                onGnome()
-                    ? QStringLiteral("Stowly: GNOME lets apps register global shortcuts only "
-                                     "from GNOME 48 on (through the desktop portal) — ") +
-                          wayOut() + u'.'
-                    : QStringLiteral("Stowly: this desktop offers no global shortcuts to apps — ") +
-                          wayOut() + u'.');
+            if (!onGnome()) {
+                Log::write(QStringLiteral("Stowly: this desktop offers no global shortcuts to "
+                                          "apps — ") +
+                           wayOut() + u'.');
+                return;
+            }
+            askGnomeShellVersion(this, [](int version) {
+                Log::write(version >= gnomeWithPortalShortcuts
+                               ? QStringLiteral("Stowly: the desktop portal offers no global "
+                                                "shortcuts here (GNOME's comes with its portal "
+                                                "backend, xdg-desktop-portal-gnome, which does "
+                                                "not answer) — ") +
+                                     wayOut() + u'.'
+                               : QStringLiteral("Stowly: GNOME lets apps register global "
+                                                "shortcuts only from GNOME 48 on (through the "
+                                                "desktop portal) — ") +
+                                     wayOut() + u'.');
+            });
         });
     } else {
         Log::write(QStringLiteral("Stowly: no global hot key on this display — ") + wayOut() +
@@ -142,6 +182,12 @@ void HotKey::release()
         m_grab->release();
 }
 
+void HotKey::rebind()
+{
+    if (m_portal)
+        m_portal->bind(m_shortcut, true);
+}
+
 void HotKey::setStatus(int status)
 {
     m_status = status;
@@ -163,25 +209,40 @@ void HotKey::pressed()
         handler();
 }
 
-void HotKey::logFailure(int status) const
+void HotKey::logFailure(int status)
 {
     const QString binding = m_shortcut.displayText();
     if (m_way == Way::portal) {
+        const QString failed = QStringLiteral("Stowly: the desktop portal did not bind ") +
+                               binding + QStringLiteral(" (response ") + QString::number(status) +
+                               QStringLiteral(") — ");
         // The portal's answer says nothing of other apps: 1 is the user's "no", 2 anything else.
         if (status == 1) {
             Log::write(QStringLiteral("Stowly: ") + binding +
                        QStringLiteral(" was not bound — the desktop's shortcut dialog was "
                                       "cancelled."));
+        } else if (const QString refusal = m_portal ? m_portal->registrationError() : QString();
+                   !refusal.isEmpty()) {
+            // The portal looks for the desktop entry of the application id, as installed.
+            Log::write(failed + QStringLiteral("it does not know Stowly as an application (") +
+                       refusal +
+                       QStringLiteral("): Stowly's desktop entry io.stowly.Stowly.desktop must "
+                                      "be installed, as the package installs it; or ") +
+                       wayOut() + u'.');
         } else if (onGnome()) {
             // GNOME's own portal offers global shortcuts from GNOME 48 on; before that the
             // interface can only come from another desktop's portal backend (KDE's, talking to
             // a KDE shortcut service that is not running).
-            Log::write(QStringLiteral("Stowly: the desktop portal did not bind ") + binding +
-                       QStringLiteral(" (response ") + QString::number(status) +
-                       QStringLiteral(") — its global shortcuts on this GNOME come from another "
-                                      "desktop's portal backend (such as xdg-desktop-portal-kde), "
-                                      "which cannot work here; ") +
-                       wayOut() + u'.');
+            askGnomeShellVersion(this, [failed](int version) {
+                Log::write(version >= gnomeWithPortalShortcuts
+                               ? failed + wayOut() + u'.'
+                               : failed +
+                                     QStringLiteral("its global shortcuts on this GNOME come "
+                                                    "from another desktop's portal backend "
+                                                    "(such as xdg-desktop-portal-kde), which "
+                                                    "cannot work here; ") +
+                                     wayOut() + u'.');
+            });
         } else {
             Log::write(QStringLiteral("Stowly: the desktop portal did not bind ") + binding +
                        QStringLiteral(" (response ") + QString::number(status) +

@@ -46,6 +46,9 @@ public:
     // Lets go of the combination until the next registerShortcut(), so that its key presses
     // reach Stowly's own windows (while a shortcut is being recorded).
     void release();
+    // Binds the current shortcut afresh through the portal, also when it is bound already (the
+    // desktop's grab of it may have failed, and now would not); a no-op for the X11 grab.
+    void rebind();
 
     // The press callback shared by the whole application; run on the main thread after the
     // event dispatch that saw the press has returned. Pressing with no handler does nothing.
@@ -66,7 +69,7 @@ Q_SIGNALS:
 private:
     void pressed();
     void setStatus(int status);
-    void logFailure(int status) const;
+    void logFailure(int status);
 
     Shortcut m_shortcut;
     int m_status = 0;

@@ -19,6 +19,10 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString registryInterface = QStringLiteral("org.freedesktop.host.portal.Registry");
+// The application id the portal knows Stowly by outside a sandbox: its desktop entry's name.
+// GNOME's portal binds no shortcut for an application without one.
+const QString appId = QStringLiteral("io.stowly.Stowly");
 const QString toggleId = QStringLiteral("toggle");
 // The same every run: KDE's portal names the component of the session's shortcuts after it
 // (for an app outside a sandbox), so the key the user gave it there is kept across restarts.
@@ -136,10 +140,12 @@ QString PortalShortcut::trigger(const Shortcut &shortcut)
     return text + key;
 }
 
-void PortalShortcut::bind(const Shortcut &shortcut)
+void PortalShortcut::bind(const Shortcut &shortcut, bool again)
 {
     m_wanted = shortcut;
     m_wantsBinding = true;
+    if (again)
+        m_boundTrigger.clear();
     if (m_step != Step::none)
         return; // taken up when the step in flight finishes
     if (!m_checked) {
@@ -153,6 +159,33 @@ void PortalShortcut::bind(const Shortcut &shortcut)
 void PortalShortcut::checkAvailable()
 {
     m_step = Step::checking;
+    // Named before any other call on this connection: the portal ties a connection to the
+    // application it first sees there. Portals before 1.19 have no registry, and a registration
+    // the portal refuses leaves Stowly unnamed; either way the binding goes on and the portal's
+    // answer tells.
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        portalService, portalPath, registryInterface, QStringLiteral("Register"));
+    registration << appId << QVariantMap();
+    auto *registered = new QDBusPendingCallWatcher(m_bus.asyncCall(registration), this);
+    connect(registered, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                m_registered = !w->isError();
+                // A portal without the registry is older, not wrong; a refusal is the reason
+                // the binding will fail where the portal needs the name (GNOME's does).
+                static const QStringList absent{
+                    QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                    QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                    QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                    QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")};
+                if (w->isError() && !absent.contains(w->error().name()))
+                    m_registrationError = w->error().message();
+                askVersion();
+            });
+}
+
+void PortalShortcut::askVersion()
+{
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
@@ -300,7 +333,13 @@ void PortalShortcut::respond(uint response, const QVariantMap &results)
         if (response == 0)
             response = responseOther; // a session without a handle is no session
     } else if (m_step == Step::binding) {
-        m_bound = response == 0;
+        // GNOME's portal 48.0 answers 2 after a binding it made, with the shortcuts it bound:
+        // those count. A cancelled dialog (1) binds nothing.
+        m_bound = response == 0 ||
+                  (response != 1 &&
+                   shortcutIds(results.value(QStringLiteral("shortcuts"))).contains(toggleId));
+        if (m_bound)
+            response = 0;
         if (m_bound)
             m_boundTrigger = m_inFlightTrigger;
     } else {

@@ -14,7 +14,8 @@
 
 // The toggle binding as a global shortcut of the desktop portal (Wayland), when the portal
 // offers the GlobalShortcuts interface. Everything is asynchronous: the portal may ask the
-// user to confirm the binding.
+// user to confirm the binding. Give it a bus connection of its own: the portal learns Stowly's
+// application id on it before any other call (Qt's own portal calls use the shared one).
 class PortalShortcut : public QObject {
     Q_OBJECT
 
@@ -25,8 +26,15 @@ public:
     // Binds `shortcut` as the preferred trigger in a fresh session (a portal binds a session's
     // shortcuts only once). Binding the trigger already bound again does nothing, so a change
     // of other bindings does not ask the user again.
-    void bind(const Shortcut &shortcut);
+    // `again`: also when that trigger is bound already, in a fresh session.
+    void bind(const Shortcut &shortcut, bool again = false);
     bool isBound() const { return m_bound; }
+    // The portal knows Stowly by its application id (io.stowly.Stowly): it took the
+    // registration. Known once the first binding has been asked for.
+    bool isRegistered() const { return m_registered; }
+    // Why the portal refused Stowly's application id (empty when it took it, or has no
+    // registry): GNOME's portal then binds nothing.
+    QString registrationError() const { return m_registrationError; }
 
     // The trigger in the form of the XDG shortcuts convention ("ALT+space", "CTRL+SHIFT+r"),
     // or empty when the key has no keysym name known here.
@@ -47,6 +55,7 @@ private:
     enum class Step { none, checking, creating, binding };
 
     void checkAvailable();
+    void askVersion();
     void startBinding();
     void createSession();
     void bindInSession();
@@ -73,5 +82,7 @@ private:
     bool m_checked = false;
     bool m_available = false;
     bool m_bound = false;
+    bool m_registered = false;
+    QString m_registrationError;
     int m_tokens = 0;
 };

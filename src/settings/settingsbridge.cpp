@@ -118,7 +118,28 @@ void SettingsBridge::refreshGnome()
         return;
     }
     if (!m_gnome->isSetUp() && m_hotKeyProblem.isEmpty()) {
-        setGnome({}, {}); // the binding is in force another way
+        // The binding is in force another way. Through the desktop portal (GNOME 48 on) it is
+        // only as good as GNOME lets it be: GNOME's own bindings keep their keys, and the
+        // portal does not say so.
+        m_clash = m_hotKeyWay.isEmpty() ? std::nullopt : m_gnome->clash(toggle);
+        if (!m_clash) {
+            setGnome({}, {});
+            return;
+        }
+        // GNOME keeps the key the user confirmed for the portal, whatever Stowly asks later: it
+        // is changed in GNOME's settings, or GNOME's own binding gives it up.
+        m_gnomeSuggestion = {};
+        QString text = toggle.displayText() +
+                       (m_clash->custom ? QStringLiteral(" already runs your shortcut “")
+                                        : QStringLiteral(" is GNOME's own key for “")) +
+                       m_clash->action +
+                       QStringLiteral("”, so GNOME keeps it from the desktop portal's shortcut. "
+                                      "Choose another key for “Show Stowly” in GNOME's Settings "
+                                      "→ Apps → Stowly");
+        text += m_clash->custom ? QStringLiteral(".")
+                                : QStringLiteral(", or take ") + toggle.displayText() +
+                                      QStringLiteral(" away from GNOME.");
+        setGnome(QStringLiteral("clash"), text);
         return;
     }
     if (wanted.isEmpty()) {
@@ -142,23 +163,7 @@ void SettingsBridge::refreshGnome()
                                     "shortcuts stay as they are."));
         return;
     }
-    // A free combination to propose instead.
-    const quint16 space = 49;
-    const Shortcuts &shortcuts = m_prefs->shortcuts();
-    m_gnomeSuggestion = {};
-    for (quint64 modifiers :
-         {ModifierFlag::command | ModifierFlag::option, ModifierFlag::option | ModifierFlag::shift,
-          ModifierFlag::command | ModifierFlag::shift,
-          ModifierFlag::control | ModifierFlag::option}) {
-        const Shortcut candidate{space, modifiers, QStringLiteral("Space")};
-        if (candidate == toggle ||
-            !shortcuts.conflicts(candidate, Shortcuts::Binding::toggle).isEmpty())
-            continue;
-        if (!m_gnome->clash(candidate)) {
-            m_gnomeSuggestion = candidate;
-            break;
-        }
-    }
+    m_gnomeSuggestion = freeGnomeCombination(toggle);
     QString text = m_clash->custom
                        ? toggle.displayText() + QStringLiteral(" already runs your shortcut “") +
                              m_clash->action +
@@ -178,6 +183,24 @@ void SettingsBridge::refreshGnome()
     else
         text += QStringLiteral(" Record another shortcut.");
     setGnome(QStringLiteral("clash"), text);
+}
+
+Shortcut SettingsBridge::freeGnomeCombination(const Shortcut &toggle) const
+{
+    const quint16 space = 49;
+    const Shortcuts &shortcuts = m_prefs->shortcuts();
+    for (quint64 modifiers :
+         {ModifierFlag::command | ModifierFlag::option, ModifierFlag::option | ModifierFlag::shift,
+          ModifierFlag::command | ModifierFlag::shift,
+          ModifierFlag::control | ModifierFlag::option}) {
+        const Shortcut candidate{space, modifiers, QStringLiteral("Space")};
+        if (candidate == toggle ||
+            !shortcuts.conflicts(candidate, Shortcuts::Binding::toggle).isEmpty())
+            continue;
+        if (!m_gnome->clash(candidate))
+            return candidate;
+    }
+    return {};
 }
 
 void SettingsBridge::setUpGnomeShortcut()
@@ -210,9 +233,17 @@ void SettingsBridge::takeFromGnome()
 {
     if (!m_gnome || !m_clash || m_clash->custom)
         return;
+    const bool throughPortal =
+        !m_gnome->isSetUp() && m_hotKeyProblem.isEmpty() && !m_hotKeyWay.isEmpty();
     if (!m_gnome->free(*m_clash)) {
         setGnome(m_gnomeState,
                  QStringLiteral("Couldn't change GNOME's keyboard settings — ") + m_gnome->error());
+        return;
+    }
+    if (throughPortal) {
+        // The portal's grab failed while GNOME held the key; it grabs it now.
+        Q_EMIT hotKeyRebindRequested();
+        refreshGnome();
         return;
     }
     setUpGnomeShortcut();
@@ -232,10 +263,13 @@ void SettingsBridge::removeGnomeShortcut()
 
 void SettingsBridge::followToggleBinding()
 {
-    // A new recording of the toggle binding moves Stowly's entry along (checked for clashes).
+    // A new recording of the toggle binding moves Stowly's entry along (checked for clashes),
+    // and is checked again where the last one clashed.
     if (m_gnome && m_gnomeState == QLatin1String("set") && !recording() && m_prefs &&
         !GnomeShortcut::sameKeys(m_gnome->binding(),
                                  GnomeShortcut::accelerator(m_prefs->shortcuts().toggle)))
+        refreshGnome();
+    else if (m_gnome && m_gnomeState == QLatin1String("clash") && !recording())
         refreshGnome();
 }
 

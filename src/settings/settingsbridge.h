@@ -148,6 +148,8 @@ Q_SIGNALS:
     void recordingChanged();
     void stopRecordingRequested();
     void revealDataRequested();
+    // GNOME gave up a combination that the desktop portal's binding needs: bind it again.
+    void hotKeyRebindRequested();
     void closing();
 
 private:
@@ -158,6 +160,9 @@ private:
     Autostart *m_autostart = nullptr;
     void setGnome(const QString &state, const QString &text);
     void followToggleBinding();
+    // A combination of Space that neither Stowly's other bindings nor GNOME's use, to propose
+    // instead of `toggle` (none when all are taken).
+    Shortcut freeGnomeCombination(const Shortcut &toggle) const;
 
     QString m_hotKeyProblem;
     QString m_hotKeyWay;

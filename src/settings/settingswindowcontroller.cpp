@@ -30,6 +30,8 @@ SettingsWindowController::SettingsWindowController(Store *store, Prefs *prefs, Q
             [this] { Q_EMIT recordingChanged(m_bridge->recording()); });
     connect(m_bridge.get(), &SettingsBridge::revealDataRequested, this,
             &SettingsWindowController::revealDataRequested);
+    connect(m_bridge.get(), &SettingsBridge::hotKeyRebindRequested, this,
+            &SettingsWindowController::hotKeyRebindRequested);
 }
 
 SettingsWindowController::~SettingsWindowController()

@@ -57,6 +57,7 @@ public:
 Q_SIGNALS:
     void recordingChanged(bool recording);
     void revealDataRequested();
+    void hotKeyRebindRequested();
     // The window showed its first frame after a show() (for timing).
     void shown();
 

@@ -14,7 +14,7 @@ import sys
 
 import atspi
 import harness
-from gnome_harness import GnomeSession
+from gnome_harness import GnomeSession, shell_version
 from test_panel import make_files, write_spaces
 
 PANEL = "Stowly"
@@ -104,9 +104,13 @@ def test_panel_on_gnome(stowly):
         toggle(session)
         session.wait_for_window(PANEL, focused=True)
 
-        log = session.log()
-        assert "from GNOME 48 on" in log, log
-        assert "another app may own it" not in log, log
+        # No portal in this session: the log says where GNOME's global shortcuts come from.
+        session.wait_for_log(r"^Stowly: the desktop portal offers no global shortcuts here "
+                             r"\(GNOME's comes with its portal backend, xdg-desktop-portal-gnome"
+                             if session.version >= 48 else
+                             r"^Stowly: GNOME lets apps register global shortcuts only from "
+                             r"GNOME 48 on")
+        assert "another app may own it" not in session.log(), session.log()
         session.signal_stowly(signal.SIGTERM)
         assert session.wait_for_exit() == 0, session.log()
 
@@ -267,6 +271,71 @@ def test_hot_key_set_up_in_gnome_keyboard_settings(stowly):
         assert custom(session, mine, "binding") == "'<Super>t'"
         assert session.gsettings("get", "org.gnome.desktop.wm.keybindings",
                                  "activate-window-menu") == "['<Alt>space']"
+
+
+PROVIDER = "gnome-control-center-global-shortcuts-provider"
+
+
+def install_desktop_entry(session, stowly):
+    """Stowly's desktop entry where an installed Stowly has it, running this build: the portal
+    knows an application outside a sandbox only by its entry."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                          "resources", "io.stowly.Stowly.desktop")
+    with open(source) as f:
+        entry = f.read().replace("Exec=stowly", f"Exec={os.path.abspath(stowly)}")
+    folder = os.path.join(session.data_home, "applications")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "io.stowly.Stowly.desktop"), "w") as f:
+        f.write(entry)
+
+
+def confirm_shortcut_dialog(session, combination):
+    """Presses Add in GNOME's dialog that asks whether to give Stowly its shortcut, once it
+    shows `combination`."""
+    def asking():
+        nodes = atspi.find(session, combination, "label", timeout=2, application=PROVIDER)
+        return nodes or None
+
+    harness.wait_until(asking, what=f"GNOME's shortcut dialog asking for {combination}")
+    atspi.act(session, "Add", "push button", "click", application=PROVIDER)
+
+
+def test_hot_key_through_the_portal_on_gnome(stowly):
+    # GNOME 48 on: the desktop portal's global shortcuts, confirmed in GNOME's own dialog.
+    version = shell_version()
+    if version < 48:
+        raise harness.Skip(f"GNOME {version} has no global shortcuts portal")
+    with GnomeSession(stowly, name="gnome-portal", portal=True, accessibility=True) as session:
+        install_desktop_entry(session, stowly)
+        start(session, env=atspi.launch_env(session))
+        confirm_shortcut_dialog(session, "Alt+Space")
+        # GNOME keeps Alt+Space for its window menu, and the portal does not say so: the pane
+        # does, and offers to take the key from GNOME (only on the user's word).
+        assert session.run_stowly("settings").returncode == 0
+        session.wait_for_window(SETTINGS, focused=True)
+        click(session, "Shortcuts", "page tab")
+        text = harness.wait_until(
+            lambda: next((t for t in atspi.texts(session) if "desktop portal's shortcut" in t),
+                         None), what="the clash explained in the pane")
+        assert text.startswith("Alt+Space is GNOME's own key for “Activate the window menu”"), \
+            text
+        assert not session.grabbed(65, alt=True)
+        assert session.gsettings("get", "org.gnome.desktop.wm.keybindings",
+                                 "activate-window-menu") == "['<Alt>space']"
+        click(session, "Take Alt+Space from GNOME", "push button")
+        # The portal binds it again, and this time the shell grabs it.
+        harness.wait_until(lambda: session.grabbed(65, alt=True),
+                           what="the portal to have the shell grab Alt+Space")
+        assert "<Alt>space" not in session.gsettings("get", "org.gnome.desktop.wm.keybindings",
+                                                     "activate-window-menu")
+        # Nothing was written to GNOME's custom shortcuts: the portal is the way.
+        assert session.gsettings("get", MEDIA_KEYS, "custom-keybindings") in ("@as []", "[]")
+        # A real Alt+Space, through the shell and the portal, toggles the panel.
+        session.keys("Alt_L", "space")
+        session.wait_for_window(PANEL, focused=True)
+        session.keys("Alt_L", "space")
+        session.wait_for_no_window(PANEL)
+        assert "did not bind" not in session.log(), session.log()
 
 
 if __name__ == "__main__":

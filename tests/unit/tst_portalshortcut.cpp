@@ -3,6 +3,7 @@
 #include "platform/portalshortcut.h"
 #include "storetestsupport.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -75,8 +76,11 @@ public:
 
     QStringList sessions;
     QStringList closed;
-    QStringList triggers;  // preferred trigger of every bind, in order
-    uint bindResponse = 0; // what BindShortcuts answers
+    // Every call, in order: the method's name, or the application id a registration gave.
+    QStringList calls;
+    QStringList triggers;              // preferred trigger of every bind, in order
+    uint bindResponse = 0;             // what BindShortcuts answers
+    bool answersWithShortcuts = false; // BindShortcuts' answer lists the shortcuts
     // KDE's portal before Plasma 6: takes the shortcuts from CreateSession's options and lists
     // them in its answer.
     bool bindsAtCreation = false;
@@ -95,6 +99,7 @@ public:
 public Q_SLOTS:
     QDBusObjectPath CreateSession(const QVariantMap &options, const QDBusMessage &message)
     {
+        calls.append(QStringLiteral("CreateSession"));
         const QString session =
             QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                 .arg(sender(message),
@@ -119,12 +124,16 @@ public Q_SLOTS:
                                   const QVariantMap &options, const QDBusMessage &message)
     {
         Q_UNUSED(session);
+        calls.append(QStringLiteral("BindShortcuts"));
         for (const BoundShortcut &shortcut : shortcuts) {
             if (shortcut.id == QLatin1String("toggle"))
                 triggers.append(
                     shortcut.properties.value(QStringLiteral("preferred_trigger")).toString());
         }
-        return respond(message, options, bindResponse, {});
+        QVariantMap results;
+        if (answersWithShortcuts)
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts));
+        return respond(message, options, bindResponse, results);
     }
 
 private:
@@ -153,6 +162,24 @@ private:
     }
 
     QDBusConnection m_bus;
+};
+
+// The portal's registry of applications outside a sandbox (portal 1.19 on), which records what
+// each connection called it, so the order of calls can be seen.
+class FakeRegistry : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
+
+public:
+    FakeRegistry(QObject *portal, QStringList *calls) : QDBusAbstractAdaptor(portal), m_calls(calls)
+    {
+    }
+
+public Q_SLOTS:
+    void Register(const QString &appId, const QVariantMap &) { m_calls->append(appId); }
+
+private:
+    QStringList *m_calls;
 };
 
 Shortcut altSpace()
@@ -198,14 +225,18 @@ private:
         std::unique_ptr<FakePortal> portal;
     };
 
-    Desktop startPortal()
+    // A portal, with the registry of host applications when `registry`.
+    Desktop startPortal(bool registry = false)
     {
         Desktop desktop;
         desktop.bus = connect();
         QDBusConnection &bus = desktop.bus->connection();
         desktop.portal = std::make_unique<FakePortal>(bus);
+        if (registry)
+            new FakeRegistry(desktop.portal.get(), &desktop.portal->calls);
         bus.registerObject(portalPath, desktop.portal.get(),
-                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                               QDBusConnection::ExportAdaptors);
         bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
         return desktop;
     }
@@ -294,6 +325,31 @@ private Q_SLOTS:
         QCOMPARE(activated.count(), 2);
     }
 
+    void namesItselfFirst_data()
+    {
+        QTest::addColumn<bool>("registry");
+        QTest::newRow("portal with a registry") << true;
+        QTest::newRow("portal before the registry") << false;
+    }
+
+    void namesItselfFirst()
+    {
+        // Before anything else on its connection, Stowly gives the portal its application id
+        // (GNOME's portal binds nothing for an unnamed application); a portal without the
+        // registry binds all the same.
+        QFETCH(bool, registry);
+        Desktop desktop = startPortal(registry);
+        const std::unique_ptr<Bus> client = connect();
+        PortalShortcut shortcut(client->connection());
+        shortcut.bind(altSpace());
+        QTRY_VERIFY(shortcut.isBound());
+        QCOMPARE(shortcut.isRegistered(), registry);
+        QStringList expected{QStringLiteral("CreateSession"), QStringLiteral("BindShortcuts")};
+        if (registry)
+            expected.prepend(QStringLiteral("io.stowly.Stowly"));
+        QCOMPARE(desktop.portal->calls, expected);
+    }
+
     void rebindsOnlyForAnotherTrigger()
     {
         Desktop desktop = startPortal();
@@ -337,17 +393,42 @@ private Q_SLOTS:
         QCOMPARE(desktop.portal->creationTriggers.last(), QStringLiteral("CTRL+k"));
     }
 
-    void refusalIsReported()
+    void bindAnswers_data()
     {
+        QTest::addColumn<uint>("response");
+        QTest::addColumn<bool>("withShortcuts");
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("bound") << 0u << true << true;
+        QTest::newRow("cancelled") << 1u << false << false;
+        QTest::newRow("cancelled, shortcuts listed anyway") << 1u << true << false;
+        QTest::newRow("failed") << 2u << false << false;
+        // GNOME's portal 48.0 after a binding it made.
+        QTest::newRow("2 with the shortcuts it bound") << 2u << true << true;
+    }
+
+    void bindAnswers()
+    {
+        QFETCH(uint, response);
+        QFETCH(bool, withShortcuts);
+        QFETCH(bool, bound);
         Desktop desktop = startPortal();
-        desktop.portal->bindResponse = 1; // the user cancelled
+        desktop.portal->bindResponse = response;
+        desktop.portal->answersWithShortcuts = withShortcuts;
         const std::unique_ptr<Bus> client = connect();
         PortalShortcut shortcut(client->connection());
         QSignalSpy failed(&shortcut, &PortalShortcut::failed);
+        QSignalSpy activated(&shortcut, &PortalShortcut::activated);
         shortcut.bind(altSpace());
-        QTRY_COMPARE(failed.count(), 1);
-        QCOMPARE(failed.first().at(0).toInt(), 1);
-        QVERIFY(!shortcut.isBound());
+        if (bound) {
+            QTRY_VERIFY(shortcut.isBound());
+            desktop.portal->activate(desktop.portal->sessions.first(), QStringLiteral("toggle"));
+            QTRY_COMPARE(activated.count(), 1);
+            QCOMPARE(failed.count(), 0);
+        } else {
+            QTRY_COMPARE(failed.count(), 1);
+            QCOMPARE(failed.first().at(0).toUInt(), response);
+            QVERIFY(!shortcut.isBound());
+        }
     }
 
     void missingPortalIsReportedOnce()
