@@ -258,6 +258,10 @@ void SettingsBridge::removeGnomeShortcut()
                  QStringLiteral("Couldn't change GNOME's keyboard settings — ") + m_gnome->error());
         return;
     }
+    // Where the desktop portal binds the key too (GNOME 48 on, with an entry left from before),
+    // its grab failed while GNOME's settings daemon held the key: it grabs it now.
+    if (m_hotKeyProblem.isEmpty() && !m_hotKeyWay.isEmpty())
+        Q_EMIT hotKeyRebindRequested();
     refreshGnome();
 }
 
