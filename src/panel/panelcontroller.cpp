@@ -9,6 +9,7 @@
 #include "panel/panelviews.h"
 #include "panel/panelwindow.h"
 #include "platform/log.h"
+#include "platform/x11.h"
 #include "prefs/prefs.h"
 #include "store/store.h"
 
@@ -209,7 +210,15 @@ void PanelController::show()
 
 bool PanelController::isCovered() const
 {
-    return m_panel->isVisible() && !m_isHiding && m_keyboardSinceShow && !m_panel->isActive();
+    if (!m_panel->isVisible() || m_isHiding || !m_keyboardSinceShow)
+        return false;
+    // On X11 the window manager's word: Qt learns of a lost focus only some 400 ms later (it
+    // waits for a focus-in that may follow), and a toggle pressed in between must still raise.
+    if (X11::available()) {
+        if (const std::optional<xcb_window_t> active = X11::activeWindow())
+            return *active != xcb_window_t(m_panel->winId());
+    }
+    return !m_panel->isActive();
 }
 
 bool PanelController::toggleHides() const

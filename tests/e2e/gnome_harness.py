@@ -416,8 +416,12 @@ class GnomeSession(harness.Session):
             window = self.window(title)
             return window if window and (window["focus"] or not focused) else None
 
-        return wait_until(shown, timeout, f"the shell to show {title!r}"
-                          + (" with the focus" if focused else ""))
+        try:
+            return wait_until(shown, timeout, f"the shell to show {title!r}"
+                              + (" with the focus" if focused else ""))
+        except HarnessError as error:
+            # What the shell had instead, bottom to top.
+            raise HarnessError(f"{error}; the windows: {self.all_windows()}") from None
 
     def wait_for_no_window(self, title, timeout=WAIT_TIMEOUT):
         def gone():
@@ -439,6 +443,20 @@ class GnomeSession(harness.Session):
             | (64 if super_ else 0)
         return self.eval("stowlyTest.main.shellDBusService._grabbedAccelerators.has("
                          f"global.display.get_keybinding_action({keycode}, {mask}))")
+
+    def grabber(self, keycode, alt=False):
+        """The bus name (unique) of the program that had the shell grab this combination, or
+        None."""
+        mask = 8 if alt else 0
+        return self.eval("stowlyTest.main.shellDBusService._grabbedAccelerators.get("
+                         f"global.display.get_keybinding_action({keycode}, {mask})) ?? null")
+
+    def name_owner(self, name):
+        """The unique bus name that owns a well-known one."""
+        result = self.run(["dbus-send", "--session", "--print-reply=literal",
+                           "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus.GetNameOwner", f"string:{name}"])
+        return result.stdout.strip()
 
     def focus_app(self):
         return self.eval("stowlyTest.focusApp()")

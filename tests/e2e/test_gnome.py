@@ -84,9 +84,18 @@ def test_panel_on_gnome(stowly):
         # Typing goes to the panel's search; Return opens the match.
         session.type_text("rep")
         session.keys("Return")
-        harness.wait_until(lambda: session.opened(), what="a file to be opened")
+        qpa_log = os.path.join(session.root, "qpa.log")
+        # The handler notes the platform after the file it was given.
+        def noted():
+            try:
+                with open(qpa_log) as f:
+                    return f.read().endswith("\n")
+            except FileNotFoundError:
+                return False
+
+        harness.wait_until(lambda: session.opened() and noted(), what="a file to be opened")
         assert session.opened() == [paths["Report notes.txt"]], session.opened()
-        with open(os.path.join(session.root, "qpa.log")) as f:
+        with open(qpa_log) as f:
             assert f.read() == "unset\n", "an opened program inherited Stowly's platform"
 
         # A click on the other window takes the focus there; the panel stays above it.
@@ -336,6 +345,55 @@ def test_hot_key_through_the_portal_on_gnome(stowly):
         session.keys("Alt_L", "space")
         session.wait_for_no_window(PANEL)
         assert "did not bind" not in session.log(), session.log()
+
+
+def test_shortcut_left_in_gnome_settings_beside_the_portal(stowly):
+    # Upgraded from GNOME 43, where the user took Alt+Space from the window menu for the entry
+    # Stowly added to GNOME's keyboard settings. On GNOME 48 the portal asks for the same key:
+    # one press still toggles the panel once, and removing the old entry hands the key to the
+    # portal.
+    version = shell_version()
+    if version < 48:
+        raise harness.Skip(f"GNOME {version} has no global shortcuts portal")
+    with GnomeSession(stowly, name="gnome-leftover", portal=True, accessibility=True) as session:
+        ours = BASE + "custom0/"
+        session.gsettings("set", "org.gnome.desktop.wm.keybindings", "activate-window-menu", "[]")
+        session.gsettings("set", f"{CUSTOM}:{ours}", "name", "'Show Stowly'")
+        session.gsettings("set", f"{CUSTOM}:{ours}", "command",
+                          f"'{os.path.abspath(stowly)} toggle'")
+        session.gsettings("set", f"{CUSTOM}:{ours}", "binding", "'<Alt>space'")
+        session.gsettings("set", MEDIA_KEYS, "custom-keybindings", f"['{ours}']")
+        session.start_media_keys()
+        media_keys = session.name_owner("org.gnome.SettingsDaemon.MediaKeys")
+        harness.wait_until(lambda: session.grabber(65, alt=True) == media_keys,
+                           what="gsd-media-keys to grab Alt+Space")
+        install_desktop_entry(session, stowly)
+        start(session, env=atspi.launch_env(session))
+        confirm_shortcut_dialog(session, "Alt+Space")
+
+        for _ in range(2):  # a press that toggled twice would leave the panel hidden
+            session.keys("Alt_L", "space")
+            session.wait_for_window(PANEL, focused=True)
+            session.keys("Alt_L", "space")
+            session.wait_for_no_window(PANEL)
+
+        assert session.run_stowly("settings").returncode == 0
+        session.wait_for_window(SETTINGS, focused=True)
+        click(session, "Shortcuts", "page tab")
+        harness.wait_until(
+            lambda: any(t.startswith("Set in GNOME's keyboard settings: Alt+Space")
+                        for t in atspi.texts(session)), what="the row to say which way is used")
+        click(session, "Remove from GNOME", "push button")
+        harness.wait_until(
+            lambda: session.gsettings("get", MEDIA_KEYS, "custom-keybindings") in ("@as []", "[]"),
+            what="Stowly's entry removed")
+        portal = session.name_owner("org.freedesktop.impl.portal.desktop.gnome")
+        harness.wait_until(lambda: session.grabber(65, alt=True) == portal,
+                           what="the portal to have the shell grab Alt+Space")
+        session.keys("Alt_L", "space")
+        session.wait_for_window(PANEL, focused=True)
+        session.keys("Alt_L", "space")
+        session.wait_for_no_window(PANEL)
 
 
 if __name__ == "__main__":
