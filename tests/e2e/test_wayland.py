@@ -3,6 +3,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Stowly on a Wayland session: KWin with the desktop portal, and a compositor without a seat."""
 
+import re
 import signal
 import sys
 
@@ -33,7 +34,9 @@ def test_toggle_shows_and_hides_and_quit_saves(stowly):
         assert not session.panel_shown()
         toggle(session, env=session.env(XDG_ACTIVATION_TOKEN="launcher-token-1"))
         session.wait_for_panel()
-        assert '.activate("launcher-token-1", wl_surface@' in session.log(), session.log()
+        # Qt 6.4 traces an object as wl_surface@N, Qt 6.8 as wl_surface#N.
+        assert re.search(r'\.activate\("launcher-token-1", wl_surface[@#]', session.log()), \
+            session.log()
         toggle(session)
         session.wait_for_no_panel()
         toggle(session)

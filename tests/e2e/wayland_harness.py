@@ -43,9 +43,14 @@ function describe(event, window) {
           !window.noBorder + " titlebar=" + (c ? g.height - c.height : -1) + " minimizable=" +
           window.minimizable + " caption=" + window.caption);
 }
-workspace.clientAdded.connect(function (w) { describe("added", w); });
-workspace.clientRemoved.connect(function (w) { describe("removed", w); });
-workspace.clientActivated.connect(function (w) { describe("activated", w); });
+// Plasma 6 names them windowAdded and so on; Plasma 5 clientAdded.
+(workspace.windowAdded || workspace.clientAdded).connect(function (w) { describe("added", w); });
+(workspace.windowRemoved || workspace.clientRemoved).connect(function (w) {
+    describe("removed", w);
+});
+(workspace.windowActivated || workspace.clientActivated).connect(function (w) {
+    describe("activated", w);
+});
 """
 
 WINDOW_EVENT = re.compile(
@@ -54,6 +59,22 @@ WINDOW_EVENT = re.compile(
     r"titlebar=(?P<titlebar>-?[\d.]+) minimizable=(?P<minimizable>\w+) caption=(?P<caption>.*)$")
 
 _kwin_copy = None
+_kwin_version = None
+
+
+def kwin_version():
+    """KWin's major version: the Plasma release the session says it is (Plasma 6's KWin
+    crashes in a session that calls itself Plasma 5)."""
+    global _kwin_version
+    if _kwin_version is None:
+        import subprocess
+
+        # From the package: the binary itself has file capabilities and cannot run here.
+        output = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"],
+                                capture_output=True, text=True).stdout
+        match = re.search(r"^(?:\d+:)?(\d+)\.", output)
+        _kwin_version = int(match.group(1)) if match else 5
+    return _kwin_version
 
 
 def kwin_binary(folder):
@@ -105,7 +126,7 @@ class WaylandSession(harness.Session):
             "XDG_SESSION_TYPE": "wayland",
             "XDG_CURRENT_DESKTOP": "KDE",
             "KDE_FULL_SESSION": "true",
-            "KDE_SESSION_VERSION": "5",
+            "KDE_SESSION_VERSION": str(kwin_version()),
             "WAYLAND_DISPLAY": self.socket,
             "QT_QPA_PLATFORM": "wayland",
         })
@@ -114,11 +135,15 @@ class WaylandSession(harness.Session):
 
     def _start_kwin(self):
         binary = kwin_binary(self.root)
+        # KWin picks its own Qt platform; Plasma 6's crashes when told another (the session's
+        # wayland, meant for Stowly), and when told it runs in a full Plasma session whose other
+        # parts are not there.
+        env = self.env(QT_LOGGING_RULES="kwin_scripting.debug=true")
+        for name in ("QT_QPA_PLATFORM", "KDE_FULL_SESSION", "KDE_SESSION_VERSION"):
+            env.pop(name, None)
         self.kwin = self._spawn(
             "kwin", [binary, "--virtual", "--no-lockscreen", "--socket", self.socket,
-                     "--width", "1280", "--height", "800"],
-            env=self.env(QT_LOGGING_RULES="kwin_scripting.debug=true",
-                         QT_QPA_PLATFORM="offscreen"))
+                     "--width", "1280", "--height", "800"], env=env)
         socket_path = os.path.join(self.runtime_dir, self.socket)
         wait_until(lambda: self._check_alive(self.kwin, "KWin") or os.path.exists(socket_path),
                    START_TIMEOUT, "KWin's Wayland socket")
