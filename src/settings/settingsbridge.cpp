@@ -6,6 +6,7 @@
 #include "platform/autostart.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <cmath>
 
@@ -241,12 +242,19 @@ void SettingsBridge::takeFromGnome()
         return;
     }
     if (throughPortal) {
-        // The portal's grab failed while GNOME held the key; it grabs it now.
-        Q_EMIT hotKeyRebindRequested();
+        // The portal's grab failed while GNOME held the key; it grabs it once GNOME has let go.
+        requestRebindLater();
         refreshGnome();
         return;
     }
     setUpGnomeShortcut();
+}
+
+void SettingsBridge::requestRebindLater()
+{
+    // GNOME lets go of a key when its settings daemon or window manager hears of the changed
+    // setting, a moment after the write; a grab asked for before that fails without a word.
+    QTimer::singleShot(gnomeSettleMs, this, &SettingsBridge::hotKeyRebindRequested);
 }
 
 void SettingsBridge::removeGnomeShortcut()
@@ -261,7 +269,7 @@ void SettingsBridge::removeGnomeShortcut()
     // Where the desktop portal binds the key too (GNOME 48 on, with an entry left from before),
     // its grab failed while GNOME's settings daemon held the key: it grabs it now.
     if (m_hotKeyProblem.isEmpty() && !m_hotKeyWay.isEmpty())
-        Q_EMIT hotKeyRebindRequested();
+        requestRebindLater();
     refreshGnome();
 }
 

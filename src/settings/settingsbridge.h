@@ -160,6 +160,9 @@ private:
     Autostart *m_autostart = nullptr;
     void setGnome(const QString &state, const QString &text);
     void followToggleBinding();
+    // Asks for the portal's binding again once GNOME has applied a changed key setting.
+    void requestRebindLater();
+    static constexpr int gnomeSettleMs = 1000;
     // A combination of Space that neither Stowly's other bindings nor GNOME's use, to propose
     // instead of `toggle` (none when all are taken).
     Shortcut freeGnomeCombination(const Shortcut &toggle) const;

@@ -444,6 +444,12 @@ class GnomeSession(harness.Session):
         return self.eval("stowlyTest.main.shellDBusService._grabbedAccelerators.has("
                          f"global.display.get_keybinding_action({keycode}, {mask}))")
 
+    def x_focus(self):
+        """The name of the X window that has XWayland's input focus (the shell's own idea of
+        the focus comes a moment before XWayland's)."""
+        result = self.run(["xdotool", "getwindowfocus", "getwindowname"], check=False)
+        return result.stdout.strip() if result.returncode == 0 else None
+
     def grabber(self, keycode, alt=False):
         """The bus name (unique) of the program that had the shell grab this combination, or
         None."""

@@ -81,7 +81,9 @@ def test_panel_on_gnome(stowly):
         assert PANEL not in session.tab_list(), session.tab_list()
         assert session.focus_app() in (None, "xmessage", "Xmessage"), session.focus_app()
 
-        # Typing goes to the panel's search; Return opens the match.
+        # Typing goes to the panel's search; Return opens the match. (Keys typed before XWayland
+        # has moved the focus would still reach the other window.)
+        harness.wait_until(lambda: session.x_focus() == PANEL, what="XWayland's focus on the panel")
         session.type_text("rep")
         session.keys("Return")
         qpa_log = os.path.join(session.root, "qpa.log")
