@@ -244,9 +244,7 @@ void HotKey::logFailure(int status)
                                      wayOut() + u'.');
             });
         } else {
-            Log::write(QStringLiteral("Stowly: the desktop portal did not bind ") + binding +
-                       QStringLiteral(" (response ") + QString::number(status) +
-                       QStringLiteral(") — ") + wayOut() + u'.');
+            Log::write(failed + wayOut() + u'.');
         }
         return;
     }

@@ -122,7 +122,7 @@ void SettingsBridge::refreshGnome()
         // The binding is in force another way. Through the desktop portal (GNOME 48 on) it is
         // only as good as GNOME lets it be: GNOME's own bindings keep their keys, and the
         // portal does not say so.
-        m_clash = m_hotKeyWay.isEmpty() ? std::nullopt : m_gnome->clash(toggle);
+        m_clash = portalInForce() ? m_gnome->clash(toggle) : std::nullopt;
         if (!m_clash) {
             setGnome({}, {});
             return;
@@ -130,11 +130,8 @@ void SettingsBridge::refreshGnome()
         // GNOME keeps the key the user confirmed for the portal, whatever Stowly asks later: it
         // is changed in GNOME's settings, or GNOME's own binding gives it up.
         m_gnomeSuggestion = {};
-        QString text = toggle.displayText() +
-                       (m_clash->custom ? QStringLiteral(" already runs your shortcut “")
-                                        : QStringLiteral(" is GNOME's own key for “")) +
-                       m_clash->action +
-                       QStringLiteral("”, so GNOME keeps it from the desktop portal's shortcut. "
+        QString text = clashOpening(toggle) +
+                       QStringLiteral(", so GNOME keeps it from the desktop portal's shortcut. "
                                       "Choose another key for “Show Stowly” in GNOME's Settings "
                                       "→ Apps → Stowly");
         text += m_clash->custom ? QStringLiteral(".")
@@ -165,14 +162,10 @@ void SettingsBridge::refreshGnome()
         return;
     }
     m_gnomeSuggestion = freeGnomeCombination(toggle);
-    QString text = m_clash->custom
-                       ? toggle.displayText() + QStringLiteral(" already runs your shortcut “") +
-                             m_clash->action +
-                             QStringLiteral("” in GNOME's keyboard settings, so GNOME would not "
-                                            "pass it to Stowly.")
-                       : toggle.displayText() + QStringLiteral(" is GNOME's own key for “") +
-                             m_clash->action +
-                             QStringLiteral("”, so GNOME would not pass it to Stowly.");
+    QString text = clashOpening(toggle) +
+                   (m_clash->custom ? QStringLiteral(" in GNOME's keyboard settings, so GNOME "
+                                                     "would not pass it to Stowly.")
+                                    : QStringLiteral(", so GNOME would not pass it to Stowly."));
     if (m_gnome->isSetUp())
         text += QStringLiteral(" GNOME's keyboard settings keep the shortcut Stowly set before.");
     if (m_gnomeSuggestion.keyCode != 0)
@@ -184,6 +177,19 @@ void SettingsBridge::refreshGnome()
     else
         text += QStringLiteral(" Record another shortcut.");
     setGnome(QStringLiteral("clash"), text);
+}
+
+bool SettingsBridge::portalInForce() const
+{
+    return m_gnome && !m_gnome->isSetUp() && m_hotKeyProblem.isEmpty() && !m_hotKeyWay.isEmpty();
+}
+
+QString SettingsBridge::clashOpening(const Shortcut &toggle) const
+{
+    return toggle.displayText() +
+           (m_clash->custom ? QStringLiteral(" already runs your shortcut “")
+                            : QStringLiteral(" is GNOME's own key for “")) +
+           m_clash->action + QStringLiteral("”");
 }
 
 Shortcut SettingsBridge::freeGnomeCombination(const Shortcut &toggle) const
@@ -234,8 +240,7 @@ void SettingsBridge::takeFromGnome()
 {
     if (!m_gnome || !m_clash || m_clash->custom)
         return;
-    const bool throughPortal =
-        !m_gnome->isSetUp() && m_hotKeyProblem.isEmpty() && !m_hotKeyWay.isEmpty();
+    const bool throughPortal = portalInForce();
     if (!m_gnome->free(*m_clash)) {
         setGnome(m_gnomeState,
                  QStringLiteral("Couldn't change GNOME's keyboard settings — ") + m_gnome->error());
@@ -268,7 +273,7 @@ void SettingsBridge::removeGnomeShortcut()
     }
     // Where the desktop portal binds the key too (GNOME 48 on, with an entry left from before),
     // its grab failed while GNOME's settings daemon held the key: it grabs it now.
-    if (m_hotKeyProblem.isEmpty() && !m_hotKeyWay.isEmpty())
+    if (portalInForce())
         requestRebindLater();
     refreshGnome();
 }
@@ -277,11 +282,12 @@ void SettingsBridge::followToggleBinding()
 {
     // A new recording of the toggle binding moves Stowly's entry along (checked for clashes),
     // and is checked again where the last one clashed.
-    if (m_gnome && m_gnomeState == QLatin1String("set") && !recording() && m_prefs &&
-        !GnomeShortcut::sameKeys(m_gnome->binding(),
-                                 GnomeShortcut::accelerator(m_prefs->shortcuts().toggle)))
-        refreshGnome();
-    else if (m_gnome && m_gnomeState == QLatin1String("clash") && !recording())
+    if (!m_gnome || recording())
+        return;
+    if ((m_gnomeState == QLatin1String("set") && m_prefs &&
+         !GnomeShortcut::sameKeys(m_gnome->binding(),
+                                  GnomeShortcut::accelerator(m_prefs->shortcuts().toggle))) ||
+        m_gnomeState == QLatin1String("clash"))
         refreshGnome();
 }
 

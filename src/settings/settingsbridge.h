@@ -163,6 +163,10 @@ private:
     // Asks for the portal's binding again once GNOME has applied a changed key setting.
     void requestRebindLater();
     static constexpr int gnomeSettleMs = 1000;
+    // The desktop portal binds the toggle key (no entry of Stowly's in GNOME's settings).
+    bool portalInForce() const;
+    // "Alt+Space is GNOME's own key for “…”" (or the user's custom shortcut), for m_clash.
+    QString clashOpening(const Shortcut &toggle) const;
     // A combination of Space that neither Stowly's other bindings nor GNOME's use, to propose
     // instead of `toggle` (none when all are taken).
     Shortcut freeGnomeCombination(const Shortcut &toggle) const;
