@@ -51,8 +51,15 @@ void Application::start(Start start)
 {
     if (TimingTrace::requested())
         m_timingTrace = std::make_unique<TimingTrace>();
-    // The tray icon first: it tells the user Stowly has started, and its requests wait in the
-    // event queue until the rest below is built, however large the library is to load.
+    // The hot key and the tray icon first: the icon tells the user Stowly has started, so the
+    // key works by then; their requests wait in the event queue until the rest below is built,
+    // however large the library is to load.
+    const QPointer<Application> self(this);
+    HotKey::setHandler([self] {
+        if (self)
+            self->togglePanel();
+    });
+    m_hotKey = std::make_unique<HotKey>(m_prefs.shortcuts().toggle);
     m_statusItem = std::make_unique<StatusItem>();
     connect(m_statusItem.get(), &StatusItem::openPanelRequested, this, &Application::openPanel);
     connect(m_statusItem.get(), &StatusItem::openSettingsRequested, this,
@@ -79,12 +86,6 @@ void Application::start(Start start)
     m_panel->setViewProperty(QStringLiteral("browser"),
                              QVariant::fromValue(m_browserTabSource.get()));
 
-    const QPointer<Application> self(this);
-    HotKey::setHandler([self] {
-        if (self)
-            self->togglePanel();
-    });
-    m_hotKey = std::make_unique<HotKey>(m_prefs.shortcuts().toggle);
     // Any change of the bindings re-registers the toggle binding as it then stands; not while a
     // shortcut is being recorded, when the combination stays free for the recorder.
     m_prefs.setOnShortcutsChange([self] {
