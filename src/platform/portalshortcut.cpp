@@ -144,8 +144,10 @@ void PortalShortcut::bind(const Shortcut &shortcut, bool again)
 {
     m_wanted = shortcut;
     m_wantsBinding = true;
-    if (again)
+    if (again) {
         m_boundTrigger.clear();
+        m_firstBinding = false;
+    }
     if (m_step != Step::none)
         return; // taken up when the step in flight finishes
     if (!m_checked) {
@@ -278,6 +280,17 @@ void PortalShortcut::createSession()
     watchRequestReply(m_bus.asyncCall(call));
 }
 
+void PortalShortcut::listInSession()
+{
+    m_step = Step::listing;
+    const QString token = listenForResponse();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, shortcutsInterface, QStringLiteral("ListShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session))
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    watchRequestReply(m_bus.asyncCall(call));
+}
+
 void PortalShortcut::bindInSession()
 {
     m_step = Step::binding;
@@ -326,12 +339,30 @@ void PortalShortcut::respond(uint response, const QVariantMap &results)
                 finishStep();
                 return;
             }
-            bindInSession();
+            if (m_firstBinding)
+                listInSession();
+            else
+                bindInSession();
             return;
         }
         m_session.clear();
         if (response == 0)
             response = responseOther; // a session without a handle is no session
+    } else if (m_step == Step::listing) {
+        // KDE keeps an application's shortcuts and brings them back with a new session, with
+        // the key the user chose there; binding them again would only open System Settings
+        // on its shortcuts page (Plasma 6.1 to 6.3) at every start. Where the session starts
+        // empty (GNOME), the binding goes on.
+        if (response == 0 &&
+            shortcutIds(results.value(QStringLiteral("shortcuts"))).contains(toggleId)) {
+            m_bound = true;
+            m_boundTrigger = m_inFlightTrigger;
+            m_step = Step::none;
+            finishStep();
+            return;
+        }
+        bindInSession();
+        return;
     } else if (m_step == Step::binding) {
         // GNOME's portal 48.0 answers 2 after a binding it made, with the shortcuts it bound:
         // those count. A cancelled dialog (1) binds nothing.
@@ -353,6 +384,7 @@ void PortalShortcut::respond(uint response, const QVariantMap &results)
 
 void PortalShortcut::finishStep()
 {
+    m_firstBinding = false;
     if (m_wantsBinding)
         startBinding();
 }

@@ -52,12 +52,13 @@ private Q_SLOTS:
     void onActivated(const QDBusMessage &message);
 
 private:
-    enum class Step { none, checking, creating, binding };
+    enum class Step { none, checking, creating, listing, binding };
 
     void checkAvailable();
     void askVersion();
     void startBinding();
     void createSession();
+    void listInSession();
     void bindInSession();
     void closeSession();
     // Listens for the Response of the request that a call with the returned handle token
@@ -83,6 +84,9 @@ private:
     bool m_available = false;
     bool m_bound = false;
     bool m_registered = false;
+    // Until the first binding settles, a session's shortcuts are looked at before binding: a
+    // desktop that keeps them across runs (KDE) has them in the session already.
+    bool m_firstBinding = true;
     QString m_registrationError;
     int m_tokens = 0;
 };

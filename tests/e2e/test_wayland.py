@@ -9,6 +9,7 @@ import sys
 
 import harness
 import wayland_harness
+from harness import HarnessError
 from wayland_harness import WaylandSession, WestonSession
 
 # What kglobalaccel stores for Alt+Space: Qt::AltModifier | Qt::Key_Space.
@@ -61,20 +62,47 @@ def test_portal_shortcut_toggles_the_panel(stowly):
     with WaylandSession(stowly, name="wl-portal") as session:
         start(session)
         # The portal's KDE backend registers the binding with KDE's global shortcut service,
-        # under a component named after the session.
-        component = harness.wait_until(
-            lambda: "/component/stowly" in session.global_shortcut_components()
-            and "/component/stowly", what="Stowly's shortcut in kglobalaccel\n" + session.log())
-        assert session.shortcut_names(component) == ["toggle"]
-        assert session.shortcut_keys(component, "toggle") == [ALT_SPACE]
+        # under a component named after the session ("stowly"; "token_stowly" from Plasma 6).
+        def component():
+            return next((path for path in session.global_shortcut_components()
+                         if path.rsplit("/", 1)[-1] in ("stowly", "token_stowly")), None)
 
-        session.invoke_shortcut(component, "toggle")
+        path = harness.wait_until(component,
+                                  what="Stowly's shortcut in kglobalaccel\n" + session.log())
+        assert session.shortcut_names(path) == ["toggle"]
+        assert session.shortcut_keys(path, "toggle") == [ALT_SPACE]
+
+        session.invoke_shortcut(path, "toggle")
         session.wait_for_panel()
-        session.invoke_shortcut(component, "toggle")
+        session.invoke_shortcut(path, "toggle")
         session.wait_for_no_panel()
         assert "offers no global shortcuts" not in session.log(), session.log()
         assert "couldn't register" not in session.log(), session.log()
         assert not wayland_harness.no_opacity_complaints(session.log()), session.log()
+
+        # The next start finds the binding KDE kept and binds nothing again: Plasma 6.1 to 6.3
+        # open System Settings on its shortcuts page for every binding asked for.
+        binds = session.portal_calls("BindShortcuts")
+        session.signal_stowly(signal.SIGTERM)
+        assert session.wait_for_exit() == 0, session.log()
+        sessions = session.portal_calls("CreateSession")
+        start(session)
+        harness.wait_until(lambda: session.portal_calls("CreateSession") > sessions,
+                           what="the new start's portal session")
+
+        def shown_by_the_key():
+            # Pressed again only while the panel is not up: a press before Stowly has taken
+            # the portal's answer does nothing.
+            session.invoke_shortcut(path, "toggle")
+            try:
+                session.wait_for_panel(timeout=5)
+                return True
+            except HarnessError:
+                return False
+
+        harness.wait_until(shown_by_the_key, what="the kept shortcut to show the panel")
+        assert session.portal_calls("BindShortcuts") == binds, session.portal_log()
+        assert "couldn't register" not in session.log(), session.log()
 
 
 def test_settings_window_opens_once_and_hides_the_panel(stowly):

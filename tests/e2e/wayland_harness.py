@@ -273,6 +273,15 @@ class WaylandSession(harness.Session):
                 return [int(value) for value in re.findall(r"int32 (-?\d+)", keys)]
         return None
 
+    def portal_log(self):
+        with open(os.path.join(self.root, "portal-kde.log"), errors="replace") as f:
+            return f.read()
+
+    def portal_calls(self, method):
+        """How many times the portal's KDE backend was called `method` (from its debug log)."""
+        return len(re.findall(rf"^\S+: {method} called with parameters:$", self.portal_log(),
+                              re.M))
+
     def invoke_shortcut(self, component, shortcut):
         """Triggers a registered global shortcut as its key press would."""
         self.dbus_call("org.kde.kglobalaccel", component,

@@ -85,6 +85,9 @@ public:
     // them in its answer.
     bool bindsAtCreation = false;
     QStringList creationTriggers; // preferred trigger of the shortcuts given with each session
+    // KDE's portal from Plasma 6: a new session comes with the shortcuts bound in earlier runs,
+    // which ListShortcuts lists.
+    QList<BoundShortcut> remembered;
 
     void activate(const QString &session, const QString &id)
     {
@@ -117,6 +120,14 @@ public Q_SLOTS:
         if (bindsAtCreation)
             results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(given));
         return respond(message, options, 0, results);
+    }
+
+    QDBusObjectPath ListShortcuts(const QDBusObjectPath &, const QVariantMap &options,
+                                  const QDBusMessage &message)
+    {
+        calls.append(QStringLiteral("ListShortcuts"));
+        return respond(message, options, 0,
+                       {{QStringLiteral("shortcuts"), QVariant::fromValue(remembered)}});
     }
 
     QDBusObjectPath BindShortcuts(const QDBusObjectPath &session,
@@ -344,7 +355,8 @@ private Q_SLOTS:
         shortcut.bind(altSpace());
         QTRY_VERIFY(shortcut.isBound());
         QCOMPARE(shortcut.isRegistered(), registry);
-        QStringList expected{QStringLiteral("CreateSession"), QStringLiteral("BindShortcuts")};
+        QStringList expected{QStringLiteral("CreateSession"), QStringLiteral("ListShortcuts"),
+                             QStringLiteral("BindShortcuts")};
         if (registry)
             expected.prepend(QStringLiteral("io.stowly.Stowly"));
         QCOMPARE(desktop.portal->calls, expected);
@@ -391,6 +403,31 @@ private Q_SLOTS:
         QTRY_COMPARE(desktop.portal->creationTriggers.size(), 2);
         QTRY_VERIFY(shortcut.isBound());
         QCOMPARE(desktop.portal->creationTriggers.last(), QStringLiteral("CTRL+k"));
+    }
+
+    void keepsTheBindingTheDesktopRemembers()
+    {
+        // A start after the binding was made in an earlier run: the session has it already,
+        // so nothing is bound again (Plasma 6.3 would open System Settings for it).
+        Desktop desktop = startPortal();
+        desktop.portal->remembered = {
+            {QStringLiteral("toggle"),
+             {{QStringLiteral("description"), QStringLiteral("Show Stowly")},
+              {QStringLiteral("trigger_description"), QStringLiteral("Meta+S")}}}};
+        const std::unique_ptr<Bus> client = connect();
+        PortalShortcut shortcut(client->connection());
+        QSignalSpy activated(&shortcut, &PortalShortcut::activated);
+        shortcut.bind(altSpace());
+        QTRY_VERIFY(shortcut.isBound());
+        QVERIFY(desktop.portal->triggers.isEmpty());
+        desktop.portal->activate(desktop.portal->sessions.first(), QStringLiteral("toggle"));
+        QTRY_COMPARE(activated.count(), 1);
+
+        // A combination the user records later is asked of the desktop.
+        shortcut.bind(Shortcut{40, ModifierFlag::command, QStringLiteral("K")});
+        QTRY_COMPARE(desktop.portal->triggers, QStringList{QStringLiteral("CTRL+k")});
+        QTRY_VERIFY(shortcut.isBound());
+        QCOMPARE(desktop.portal->calls.count(QStringLiteral("ListShortcuts")), 1);
     }
 
     void bindAnswers_data()
