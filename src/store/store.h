@@ -297,6 +297,13 @@ private:
     // write held up by a file system that stopped answering ends as a failure.
     void writeTags(std::function<bool(QString *error)> write,
                    std::function<void(const QString &error)> done);
+    // Whether the resource's file carries its Space's tag: it is tag-sourced, or a write under
+    // way (an add, a rename) is putting the tag on. Removing or moving it must take the tag off.
+    bool carriesSpaceTag(const Resource &resource);
+    // Counts a write that puts a record's Space tag on its file, and its end; endTagWrite()
+    // says whether it was the last one under way for that record.
+    void noteTagWrite(const QUuid &resourceId);
+    bool endTagWrite(const QUuid &resourceId);
     // The record `resourceId` of that Space, still at `path`, becomes tag-sourced (its file now
     // carries the Space's tag).
     void markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path);

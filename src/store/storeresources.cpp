@@ -202,17 +202,23 @@ void Store::add(const QList<Resource> &resources, const QUuid &spaceId)
 void Store::tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QString &tag,
                          const QString &path)
 {
+    noteTagWrite(resourceId);
     writeTags(
         [tag, path](QString *error) {
             return FileTaskQueue::reach(path, error) && FinderTags::add(tag, path, error);
         },
         [this, resourceId, spaceId, tag, path](const QString &error) {
+            const bool last = endTagWrite(resourceId);
             if (!error.isEmpty()) {
                 showToast(QStringLiteral("Could not tag ") + tag);
                 Log::write(QStringLiteral("Stowly: could not tag %1 — %2").arg(path, error));
                 return;
             }
-            markTagSourced(spaceId, resourceId, path);
+            // A rename of the Space meanwhile has its own write for the file, which says when
+            // the file carries the new name.
+            const std::optional<int> s = index(spaceId);
+            if (last && s && m_spaces.at(*s).finderTag.compare(tag, Qt::CaseInsensitive) == 0)
+                markTagSourced(spaceId, resourceId, path);
         });
 }
 
@@ -311,7 +317,7 @@ void Store::remove(const Resource &given)
                                [&resource](const Resource &r) { return r.id == resource.id; });
         });
     const std::optional<QString> path =
-        resource.fromFinderTag ? taggablePath(resource) : std::optional<QString>();
+        carriesSpaceTag(resource) ? taggablePath(resource) : std::optional<QString>();
     if (holder != m_spaces.cend() && path) {
         // The resource goes at once; should its file keep the tag after all, it comes back.
         const QString tag = holder->finderTag;
@@ -372,7 +378,7 @@ void Store::move(const Resource &given, const QUuid &toSpace)
     const int t = *target;
 
     const std::optional<QString> path =
-        resource.fromFinderTag ? taggablePath(resource) : std::optional<QString>();
+        carriesSpaceTag(resource) ? taggablePath(resource) : std::optional<QString>();
     if (path) {
         const QString targetTag = m_spaces[t].finderTag;
         const auto source =
@@ -416,6 +422,10 @@ void Store::move(const Resource &given, const QUuid &toSpace)
     removeEverywhere(resource.id);
     QList<Resource> &into = m_spaces[t].resources;
     into.append(resource);
+    // A file whose tag was still being written moves as a tag-sourced one: its tags follow
+    // after that write.
+    if (path)
+        into.last().fromFinderTag = true;
     const int row = static_cast<int>(into.size()) - 1;
     Q_EMIT resourcesInserted(t, row, row);
     Q_EMIT spacesChanged();

@@ -77,9 +77,10 @@ struct Store::TagFiles {
     bool passRunning = false;
     quint64 generation = 0;
     int writesPending = 0;
-    // Records whose files a rename is still moving to their Space's new tag, with the number of
-    // such writes under way.
-    QHash<QUuid, int> retagging;
+    // Records whose files a write is still putting their Space's tag on (an add, a rename), with
+    // the number of such writes under way. Until those end, the records count as not tag-sourced
+    // but their files as carrying the tag.
+    QHash<QUuid, int> tagging;
 
     ~TagFiles() { liveness->end(); }
 };
@@ -391,6 +392,28 @@ void Store::applyTagPass(const std::shared_ptr<TagPass> &pass)
     runTagPass();
 }
 
+bool Store::carriesSpaceTag(const Resource &resource)
+{
+    return resource.fromFinderTag || tagFiles().tagging.contains(resource.id);
+}
+
+void Store::noteTagWrite(const QUuid &resourceId)
+{
+    ++tagFiles().tagging[resourceId];
+}
+
+bool Store::endTagWrite(const QUuid &resourceId)
+{
+    TagFiles &files = tagFiles();
+    const auto at = files.tagging.find(resourceId);
+    if (at == files.tagging.end())
+        return true;
+    if (--at.value() > 0)
+        return false;
+    files.tagging.erase(at);
+    return true;
+}
+
 void Store::writeTags(std::function<bool(QString *error)> write,
                       std::function<void(const QString &error)> done)
 {
@@ -434,8 +457,8 @@ void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString
     const QList<Resource> resources = m_spaces.at(spaceIndex).resources;
     for (int r = 0; r < resources.size(); ++r) {
         const Resource &resource = resources.at(r);
-        // Records still waiting for an earlier rename's writes follow this one too.
-        if (!resource.fromFinderTag && !files.retagging.contains(resource.id))
+        // Records still waiting for an earlier write (an add, a rename) follow this one too.
+        if (!resource.fromFinderTag && !files.tagging.contains(resource.id))
             continue;
         const std::optional<QString> path = taggablePath(resource);
         if (!path)
@@ -446,7 +469,7 @@ void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString
             m_spaces[spaceIndex].resources[r].fromFinderTag = false;
             Q_EMIT resourceChanged(spaceIndex, r);
         }
-        ++files.retagging[resource.id];
+        noteTagWrite(resource.id);
         auto tagged = std::make_shared<std::atomic_bool>(false);
         writeTags(
             [oldTag, newTag, caseOnly, tagged, path = *path](QString *error) {
@@ -460,10 +483,7 @@ void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString
                 return *tagged && FinderTags::remove(oldTag, path, error);
             },
             [this, tagged, spaceId, newTag, id = resource.id, path = *path](const QString &error) {
-                TagFiles &files = tagFiles();
-                const int left = --files.retagging[id];
-                if (left <= 0)
-                    files.retagging.remove(id);
+                const bool last = endTagWrite(id);
                 if (!error.isEmpty()) {
                     showToast(QStringLiteral("Could not update a file tag"));
                     Log::write(QStringLiteral("Stowly: could not update the file tag of %1 — %2")
@@ -471,7 +491,7 @@ void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString
                 }
                 // Tag-sourced again once the last write for it has put on its Space's tag.
                 const std::optional<int> s = index(spaceId);
-                if (*tagged && left <= 0 && s &&
+                if (*tagged && last && s &&
                     m_spaces.at(*s).finderTag.compare(newTag, Qt::CaseInsensitive) == 0)
                     markTagSourced(spaceId, id, path);
             });

@@ -328,6 +328,71 @@ private Q_SLOTS:
         QVERIFY(store->isSavePending());
     }
 
+    // A change made while a file's tag is still being written (just added, or its Space just
+    // renamed) acts on the tag that write puts on, so the file does not come back to a Space it
+    // left nor lose the Space it is in.
+    void aChangeWhileTheTagIsWrittenFollowsIt_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("tags"); // the file's tags in the end
+        QTest::addColumn<QString>("holder");   // the Space holding the file in the end, if any
+        QTest::newRow("added, then removed")
+            << QStringList{"add", "remove"} << QStringList() << QString();
+        QTest::newRow("added, then moved")
+            << QStringList{"add", "move"} << QStringList{"Home"} << QStringLiteral("Home");
+        QTest::newRow("added, then its Space renamed")
+            << QStringList{"add", "rename"} << QStringList{"Projects"}
+            << QStringLiteral("Projects");
+        QTest::newRow("Space renamed, then removed")
+            << QStringList{"rename", "remove"} << QStringList() << QString();
+        QTest::newRow("Space renamed, then moved")
+            << QStringList{"rename", "move"} << QStringList{"Home"} << QStringLiteral("Home");
+    }
+
+    void aChangeWhileTheTagIsWrittenFollowsIt()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, holder);
+        const QString then = steps.last();
+        Fixture fx;
+        const bool adding = steps.first() == QLatin1String("add");
+        const QString a = fx.makeFile(QStringLiteral("a.txt"), adding ? "" : "Work");
+        auto store = fx.makeStore(
+            {space(QStringLiteral("Work"), adding ? QList<Resource>() : QList{file(a, true)}),
+             space(QStringLiteral("Home"))});
+        QVERIFY(settle(store.get()));
+        const QUuid work = store->spaces().at(0).id;
+        const QUuid home = store->spaces().at(1).id;
+
+        // Both steps in one turn of the event loop: the first write has not reported back.
+        if (adding)
+            store->add({file(a)}, work);
+        else
+            store->renameSpace(work, QStringLiteral("Projects"));
+        const Resource record = store->spaces().at(0).resources.first();
+        if (then == QLatin1String("remove"))
+            store->remove(record);
+        else if (then == QLatin1String("move"))
+            store->move(record, home);
+        else
+            store->renameSpace(work, QStringLiteral("Projects"));
+        QVERIFY(settle(store.get()));
+        QCOMPARE(FinderTags::names(a), tags);
+
+        // The file's own tags, delivered as the monitor would, agree with the Spaces.
+        TagMap map;
+        for (const QString &tag : tags)
+            map[tag.toLower()].insert(a);
+        sync(*store, map);
+        for (const Space &s : store->spaces()) {
+            const qsizetype held = valuesOf(s).count(a);
+            QCOMPARE(held, s.name == holder ? 1 : 0);
+            if (held)
+                QVERIFY(s.resources.first().fromFinderTag);
+        }
+    }
+
     // A file that cannot be reached is not a file without the tag: its entry stays until the
     // file is known to be untagged or deleted.
     void anUnreachableFileKeepsItsEntry()
