@@ -12,7 +12,7 @@
 
 // The resources of one Space, or the search results of the Space on show, as rows for the
 // panel's lists. Follows the Store with fine-grained row changes.
-class ResourceListModel : public SyncedListModel<Resource> {
+class ResourceListModel : public SYNCED_LIST_MODEL(Resource) {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Store *store READ store WRITE setStore NOTIFY storeChanged)

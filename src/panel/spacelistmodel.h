@@ -11,7 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The Store's Spaces in their order, as rows for the pager, the footer and the selector.
-class SpaceListModel : public SyncedListModel<Space> {
+class SpaceListModel : public SYNCED_LIST_MODEL(Space) {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Store *store READ store WRITE setStore NOTIFY storeChanged)

@@ -8,6 +8,15 @@
 #include <QSet>
 #include <QUuid>
 
+// The base of a model built on SyncedListModel, as the class declaration names it. moc is given
+// the Qt class instead: the template adds no meta-object of its own, and QML's type registration
+// knows no template.
+#ifdef Q_MOC_RUN
+#define SYNCED_LIST_MODEL(Record) QAbstractListModel
+#else
+#define SYNCED_LIST_MODEL(Record) SyncedListModel<Record>
+#endif
+
 // A list model over records identified by a UUID `id`, brought up to date by comparing the list
 // it shows with a new one: rows that went away are removed, new ones inserted, reordered ones
 // moved and edited ones reported as changed. Views therefore see only fine-grained changes and
