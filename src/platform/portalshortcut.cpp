@@ -333,10 +333,7 @@ void PortalShortcut::respond(uint response, const QVariantMap &results)
             // A portal that took the shortcuts with the session has bound them already;
             // binding again would only send the user to the desktop's shortcut settings.
             if (shortcutIds(results.value(QStringLiteral("shortcuts"))).contains(toggleId)) {
-                m_bound = true;
-                m_boundTrigger = m_inFlightTrigger;
-                m_step = Step::none;
-                finishStep();
+                keepBinding();
                 return;
             }
             if (m_firstBinding)
@@ -355,10 +352,7 @@ void PortalShortcut::respond(uint response, const QVariantMap &results)
         // empty (GNOME), the binding goes on.
         if (response == 0 &&
             shortcutIds(results.value(QStringLiteral("shortcuts"))).contains(toggleId)) {
-            m_bound = true;
-            m_boundTrigger = m_inFlightTrigger;
-            m_step = Step::none;
-            finishStep();
+            keepBinding();
             return;
         }
         bindInSession();
@@ -379,6 +373,14 @@ void PortalShortcut::respond(uint response, const QVariantMap &results)
     m_step = Step::none;
     if (response != 0)
         Q_EMIT failed(int(response));
+    finishStep();
+}
+
+void PortalShortcut::keepBinding()
+{
+    m_bound = true;
+    m_boundTrigger = m_inFlightTrigger;
+    m_step = Step::none;
     finishStep();
 }
 

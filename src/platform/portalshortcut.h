@@ -69,6 +69,9 @@ private:
     void watchRequestReply(const QDBusPendingCall &call);
 
     void respond(uint response, const QVariantMap &results);
+    // The session has Stowly's shortcut already (given with the session, or kept by the
+    // desktop from an earlier run): it counts as bound without asking the user again.
+    void keepBinding();
     void finishStep();
 
     QDBusConnection m_bus;

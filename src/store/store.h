@@ -304,9 +304,10 @@ private:
     // says whether it was the last one under way for that record.
     void noteTagWrite(const QUuid &resourceId);
     bool endTagWrite(const QUuid &resourceId);
-    // The record `resourceId` of that Space, still at `path`, becomes tag-sourced (its file now
-    // carries the Space's tag).
-    void markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path);
+    // The record `resourceId` of that Space, still at `path`, becomes tag-sourced: its file now
+    // carries `tag`, if the Space still goes by that name (a rename meanwhile writes its own).
+    void markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path,
+                        const QString &tag);
     // What typed text names, with a typed path looked up off the main thread; `then` runs on
     // this thread, at once when no path is typed. A path on a file system that does not answer
     // counts as there (adding it then says that it could not be tagged).

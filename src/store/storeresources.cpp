@@ -214,18 +214,16 @@ void Store::tagAddedFile(const QUuid &resourceId, const QUuid &spaceId, const QS
                 Log::write(QStringLiteral("Stowly: could not tag %1 — %2").arg(path, error));
                 return;
             }
-            // A rename of the Space meanwhile has its own write for the file, which says when
-            // the file carries the new name.
-            const std::optional<int> s = index(spaceId);
-            if (last && s && m_spaces.at(*s).finderTag.compare(tag, Qt::CaseInsensitive) == 0)
-                markTagSourced(spaceId, resourceId, path);
+            if (last)
+                markTagSourced(spaceId, resourceId, path, tag);
         });
 }
 
-void Store::markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path)
+void Store::markTagSourced(const QUuid &spaceId, const QUuid &resourceId, const QString &path,
+                           const QString &tag)
 {
     const std::optional<int> s = index(spaceId);
-    if (!s)
+    if (!s || m_spaces.at(*s).finderTag.compare(tag, Qt::CaseInsensitive) != 0)
         return;
     const QList<Resource> &held = m_spaces.at(*s).resources;
     for (int r = 0; r < held.size(); ++r) {

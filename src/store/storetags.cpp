@@ -447,7 +447,6 @@ void Store::writeTags(std::function<bool(QString *error)> write,
 
 void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString &newTag)
 {
-    TagFiles &files = tagFiles();
     // Adding first and removing second cannot work when the names differ only in case: the tag
     // operations compare without case, so the add would find the old spelling and the remove
     // would then take the tag off. Such a rename respells the tag in place; meanwhile the old
@@ -458,7 +457,7 @@ void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString
     for (int r = 0; r < resources.size(); ++r) {
         const Resource &resource = resources.at(r);
         // Records still waiting for an earlier write (an add, a rename) follow this one too.
-        if (!resource.fromFinderTag && !files.tagging.contains(resource.id))
+        if (!carriesSpaceTag(resource))
             continue;
         const std::optional<QString> path = taggablePath(resource);
         if (!path)
@@ -490,10 +489,8 @@ void Store::retagSpaceFiles(int spaceIndex, const QString &oldTag, const QString
                                    .arg(path, error));
                 }
                 // Tag-sourced again once the last write for it has put on its Space's tag.
-                const std::optional<int> s = index(spaceId);
-                if (*tagged && last && s &&
-                    m_spaces.at(*s).finderTag.compare(newTag, Qt::CaseInsensitive) == 0)
-                    markTagSourced(spaceId, id, path);
+                if (*tagged && last)
+                    markTagSourced(spaceId, id, path, newTag);
             });
     }
 }
